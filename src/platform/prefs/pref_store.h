@@ -1,0 +1,31 @@
+// The player's key-value preference store (integer, float and text values), durable once Flush returns.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace qv {
+
+class PrefStore {
+ public:
+  virtual ~PrefStore() = default;
+
+  // Reads: the default when the key is absent or holds another type.
+  virtual int64_t GetInt(const std::string& key, int64_t def = 0) const = 0;
+  virtual double GetFloat(const std::string& key, double def = 0) const = 0;
+  virtual std::string GetString(const std::string& key, const std::string& def = "") const = 0;
+  virtual bool HasKey(const std::string& key) const = 0;
+  virtual std::vector<std::string> Keys() const = 0;
+
+  // Writes
+  virtual void SetInt(const std::string& key, int64_t value) = 0;
+  virtual void SetFloat(const std::string& key, double value) = 0;
+  virtual void SetString(const std::string& key, const std::string& value) = 0;
+  virtual void DeleteKey(const std::string& key) = 0;
+  virtual void DeleteAll() = 0;
+  // Every write before this call is on disk when it returns.
+  virtual void Flush() = 0;
+};
+
+}  // namespace qv
