@@ -25,6 +25,15 @@ class Camera {
     const float u = UnitsPerPixel(screenH);
     return {(w.x - position.x) / u + screenW * 0.5f, screenH * 0.5f - (w.y - position.y) / u};
   }
+  // The same mapping as a transform, so a whole quad moves to the screen in one product.
+  Affine2D WorldToScreenMatrix(int screenW, int screenH) const {
+    const float k = 1.f / UnitsPerPixel(screenH);
+    return {k, 0, 0, -k, screenW * 0.5f - position.x * k, screenH * 0.5f + position.y * k};
+  }
+  // Pixel bounding box of a rectangle given in some object's local units.
+  Rect LocalRectToScreen(const Affine2D& localToWorld, const Rect& local, int screenW, int screenH) const {
+    return (WorldToScreenMatrix(screenW, screenH) * localToWorld).ApplyRect(local);
+  }
 };
 
 }  // namespace qv

@@ -1,0 +1,63 @@
+#include "platform/render/texture.h"
+
+#include <atomic>
+
+#include <SDL.h>
+
+#include "platform/core/log.h"
+
+namespace qv {
+namespace {
+std::atomic<uint64_t> gNextId{1};
+
+// Every texture keeps straight-alpha RGBA32 pixels, whatever the file held.
+SDL_Surface* ToRgba(SDL_Surface* src) {
+  if (!src) return nullptr;
+  if (src->format->format == SDL_PIXELFORMAT_RGBA32) return src;
+  SDL_Surface* out = SDL_ConvertSurfaceFormat(src, SDL_PIXELFORMAT_RGBA32, 0);
+  SDL_FreeSurface(src);
+  return out;
+}
+}  // namespace
+
+Texture::Texture(SDL_Surface* rgba, std::string name)
+    : name_(std::move(name)), surface_(rgba), width_(rgba->w), height_(rgba->h), id_(gNextId++) {}
+
+Texture::~Texture() {
+  if (surface_) SDL_FreeSurface(surface_);
+}
+
+std::shared_ptr<Texture> Texture::FromSurface(SDL_Surface* surface, std::string name) {
+  SDL_Surface* rgba = ToRgba(surface);
+  if (!rgba) {
+    log::Errorf("Texture:FromSurface => no pixels for '{}': {}", name, SDL_GetError());
+    return nullptr;
+  }
+  return std::shared_ptr<Texture>(new Texture(rgba, std::move(name)));
+}
+
+std::shared_ptr<Texture> Texture::Solid(int width, int height, uint32_t rgba, std::string name) {
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32);
+  if (!s) {
+    log::Errorf("Texture:Solid => cannot make {}x{}: {}", width, height, SDL_GetError());
+    return nullptr;
+  }
+  SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, (rgba >> 24) & 0xff, (rgba >> 16) & 0xff, (rgba >> 8) & 0xff, rgba & 0xff));
+  return FromSurface(s, std::move(name));
+}
+
+bool Texture::Replace(SDL_Surface* surface) {
+  SDL_Surface* rgba = ToRgba(surface);
+  if (!rgba) {
+    log::Errorf("Texture:Replace => no pixels for '{}': {}", name_, SDL_GetError());
+    return false;
+  }
+  if (surface_) SDL_FreeSurface(surface_);
+  surface_ = rgba;
+  width_ = rgba->w;
+  height_ = rgba->h;
+  ++version_;
+  return true;
+}
+
+}  // namespace qv
