@@ -1,0 +1,158 @@
+#include "platform/automation/script.h"
+
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+namespace qv {
+namespace {
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+  return s;
+}
+
+// A '#' at the start or after a blank begins a comment; "a#b" stays a name.
+std::string_view StripComment(std::string_view s) {
+  for (size_t i = 0; i < s.size(); ++i)
+    if (s[i] == '#' && (i == 0 || s[i - 1] == ' ' || s[i - 1] == '\t')) return s.substr(0, i);
+  return s;
+}
+
+std::vector<std::string_view> Words(std::string_view s) {
+  std::vector<std::string_view> out;
+  size_t i = 0;
+  while (i < s.size()) {
+    while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
+    const size_t start = i;
+    while (i < s.size() && s[i] != ' ' && s[i] != '\t') ++i;
+    if (i > start) out.push_back(s.substr(start, i - start));
+  }
+  return out;
+}
+
+bool ParseDouble(std::string_view s, double& out) {
+  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+  if (s.empty()) return false;
+  const auto r = std::from_chars(s.data(), s.data() + s.size(), out);
+  return r.ec == std::errc() && r.ptr == s.data() + s.size() && std::isfinite(out);
+}
+
+bool ParseCount(std::string_view s, long long& out) {
+  if (s.empty()) return false;
+  const auto r = std::from_chars(s.data(), s.data() + s.size(), out);
+  return r.ec == std::errc() && r.ptr == s.data() + s.size() && out >= 0;
+}
+
+}  // namespace
+
+std::optional<Script> Script::Parse(std::string_view text, const std::string& name, std::string* error) {
+  Script script;
+  script.name_ = name;
+  int lineNo = 0;
+  std::string message;
+  size_t pos = 0;
+  while (pos <= text.size()) {
+    const size_t nl = text.find('\n', pos);
+    const std::string_view raw = text.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
+    pos = nl == std::string_view::npos ? text.size() + 1 : nl + 1;
+    ++lineNo;
+    const std::string_view line = Trim(StripComment(raw));
+    if (line.empty()) continue;
+    const auto words = Words(line);
+    const std::string_view cmd = words[0];
+    const std::string_view rest = Trim(line.substr(cmd.size()));
+    const size_t args = words.size() - 1;
+    ScriptCommand c;
+    c.line = lineNo;
+    auto fail = [&](const std::string& what) {
+      message = name + ":" + std::to_string(lineNo) + ": " + what;
+    };
+    auto noArgs = [&](ScriptCommand::Kind k) {
+      if (args != 0) return fail(std::string(cmd) + " takes no argument");
+      c.kind = k;
+    };
+
+    if (cmd == "wait") {
+      c.kind = ScriptCommand::Kind::Wait;
+      if (args != 1 || !ParseDouble(words[1], c.seconds) || c.seconds < 0)
+        fail("wait needs a number of seconds >= 0, got '" + std::string(rest) + "'");
+    } else if (cmd == "frames") {
+      c.kind = ScriptCommand::Kind::Frames;
+      if (args != 1 || !ParseCount(words[1], c.count))
+        fail("frames needs a whole number >= 0, got '" + std::string(rest) + "'");
+    } else if (cmd == "tap") {
+      c.kind = ScriptCommand::Kind::Tap;
+      c.text = std::string(rest);  // names may hold blanks
+      if (c.text.empty()) fail("tap needs an object name or path");
+    } else if (cmd == "tap-tile") {
+      c.kind = ScriptCommand::Kind::TapTile;
+      if (args != 1 || !ParseCount(words[1], c.count))
+        fail("tap-tile needs a tile index >= 0, got '" + std::string(rest) + "'");
+    } else if (cmd == "pointer") {
+      c.kind = ScriptCommand::Kind::Pointer;
+      double x = 0, y = 0;
+      if (args != 3 || !ParseDouble(words[2], x) || !ParseDouble(words[3], y)) {
+        fail("pointer needs down|move|up X Y, got '" + std::string(rest) + "'");
+      } else if (words[1] == "down") {
+        c.phase = PointerPhase::Down;
+      } else if (words[1] == "move") {
+        c.phase = PointerPhase::Move;
+      } else if (words[1] == "up") {
+        c.phase = PointerPhase::Up;
+      } else {
+        fail("pointer needs down|move|up, got '" + std::string(words[1]) + "'");
+      }
+      c.point = {static_cast<float>(x), static_cast<float>(y)};
+    } else if (cmd == "background") {
+      noArgs(ScriptCommand::Kind::Background);
+    } else if (cmd == "foreground") {
+      noArgs(ScriptCommand::Kind::Foreground);
+    } else if (cmd == "quit") {
+      noArgs(ScriptCommand::Kind::Quit);
+    } else if (cmd == "network") {
+      c.kind = ScriptCommand::Kind::Network;
+      if (args == 1 && words[1] == "on") {
+        c.on = true;
+      } else if (args == 1 && words[1] == "off") {
+        c.on = false;
+      } else {
+        fail("network needs on or off, got '" + std::string(rest) + "'");
+      }
+    } else if (cmd == "clock") {
+      c.kind = ScriptCommand::Kind::Clock;
+      if (args != 1 || !ParseDouble(words[1], c.seconds))
+        fail("clock needs +SECONDS, got '" + std::string(rest) + "'");
+    } else if (cmd == "dump") {
+      c.kind = ScriptCommand::Kind::Dump;
+      c.text = std::string(rest);
+    } else if (cmd == "screenshot") {
+      c.kind = ScriptCommand::Kind::Screenshot;
+      c.text = std::string(rest);
+      if (c.text.empty()) fail("screenshot needs a file name");
+    } else {
+      fail("unknown command '" + std::string(cmd) + "'");
+    }
+    if (!message.empty()) {
+      if (error) *error = message;
+      return std::nullopt;
+    }
+    script.commands_.push_back(std::move(c));
+  }
+  return script;
+}
+
+std::optional<Script> Script::Load(const std::filesystem::path& path, std::string* error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    if (error) *error = path.string() + ": cannot read the script";
+    return std::nullopt;
+  }
+  std::ostringstream text;
+  text << in.rdbuf();
+  return Parse(text.str(), path.string(), error);
+}
+
+}  // namespace qv

@@ -1,0 +1,72 @@
+// Runs an automation script against the live game, between frames, through the normal input path.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/automation/script.h"
+#include "platform/core/math.h"
+#include "platform/input/input_system.h"
+
+namespace qv {
+
+class Engine;
+class GameObject;
+
+class ScriptDriver {
+ public:
+  // Exit codes: the script ended or said quit; a command failed.
+  static constexpr int kExitOk = 0;
+  static constexpr int kExitFailed = 2;
+
+  using Screenshot = std::function<bool(const std::string& path)>;
+  using Injector = std::function<void(const PointerEvent&)>;
+
+  ScriptDriver(Engine& engine, Script script, Screenshot screenshot);
+
+  // Runs the commands due before the next frame. Nothing: step a frame and call again; a value: the
+  // script is over with that exit code.
+  std::optional<int> BeforeFrame();
+
+  // Where dumps (stdout) and failures (stderr) are written; tests capture them.
+  void SetStreams(std::ostream* out, std::ostream* err) { out_ = out; err_ = err; }
+  // Where pointer events go; by default the engine's input system.
+  void SetInjector(Injector inject) { inject_ = std::move(inject); }
+
+  // Object lookup shared with tests and tools
+  // An active object by name anywhere, or by path "Root/child" (from a root first, else below any object).
+  static GameObject* FindActive(std::string_view nameOrPath);
+  // The active object named by the tile index below an object named "Board".
+  static GameObject* FindTile(long long index);
+  // Centre of the object's screen rectangle, or of its position when it shows nothing.
+  static Vec2 TapPoint(const GameObject& obj);
+
+ private:
+  // Small steps a command expands to.
+  struct Op {
+    enum class Kind { Inject, Frames, WaitUntil } kind;
+    PointerEvent event;
+    long long frames = 0;
+    double until = 0;
+  };
+
+  // Runs one command; false when it failed (message written).
+  bool Execute(const ScriptCommand& c, bool& quit);
+  void Fail(const ScriptCommand& c, const std::string& what);
+  void QueueTap(const Vec2& at);
+
+  Engine& engine_;
+  Script script_;
+  Screenshot screenshot_;
+  Injector inject_;
+  std::ostream* out_;
+  std::ostream* err_;
+  size_t next_ = 0;
+  std::deque<Op> ops_;
+};
+
+}  // namespace qv
