@@ -1,11 +1,136 @@
-// quorvel: the game's entry point.
+// quorvel: the game's entry point — command line, backend choice, start scene, the frame loop.
 #include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
 
+#include <CLI/CLI.hpp>
+#include <SDL.h>
+#include <spdlog/sinks/stdout_color_sinks.h>
+#include <spdlog/spdlog.h>
+
+#include "app/game_boot.h"
+#include "platform/automation/script.h"
+#include "platform/automation/script_driver.h"
+#include "platform/backend/frame_loop.h"
+#include "platform/backend/headless_backend.h"
+#include "platform/backend/sdl_backend.h"
+#include "platform/core/app_paths.h"
 #include "platform/core/engine.h"
+#include "platform/core/log.h"
+#include "platform/core/scene_manager.h"
 
-int main() {
-  qv::Engine engine;
-  engine.Step(1.0 / 60);
-  std::puts("quorvel");
-  return 0;
+namespace {
+
+constexpr int kExitUsage = 2;    // bad command line, unknown scene, bad script
+constexpr int kExitNoStart = 1;  // the data folder or the platform cannot be opened
+
+bool ParseSize(const std::string& text, int& w, int& h) {
+  int cw = 0, ch = 0;
+  char x = 0, extra = 0;
+  if (std::sscanf(text.c_str(), "%d%c%d%c", &cw, &x, &ch, &extra) != 3 || (x != 'x' && x != 'X')) return false;
+  if (cw < 1 || ch < 1 || cw > 16384 || ch > 16384) return false;
+  w = cw;
+  h = ch;
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App cli{"Quorvel, a tile-matching puzzle game.", "quorvel"};
+  bool headless = false;
+  std::string dataDir;
+  uint64_t seed = 0;
+  std::string scriptPath;
+  std::string sceneName;
+  double step = 1.0 / 60;
+  std::string size = "540x960";
+  cli.add_flag("--headless", headless, "Run without a window (scripts, bots, CI)");
+  cli.add_option("--data-dir", dataDir, "Folder of the player's data (default $XDG_DATA_HOME/quorvel)");
+  cli.add_option("--seed", seed, "Seed of the game's random source (0: from the clock)");
+  cli.add_option("--script", scriptPath, "Automation script to run, one command per line");
+  cli.add_option("--scene", sceneName, "Scene to start in");
+  cli.add_option("--step", step, "Seconds per frame when headless")->check(CLI::PositiveNumber);
+  cli.add_option("--size", size, "Screen size in pixels, WIDTHxHEIGHT (headless) or window size");
+  cli.set_version_flag("--version", std::string("quorvel ") + QV_VERSION);
+  try {
+    cli.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    const int code = cli.exit(e);
+    return code == 0 ? 0 : kExitUsage;
+  }
+
+  // Logs go to stderr so stdout carries only what scripts ask for (dumps).
+  spdlog::set_default_logger(spdlog::stderr_color_mt("quorvel"));
+  spdlog::set_pattern("[%H:%M:%S.%e] [%^%l%$] %v");
+
+  int width = 540, height = 960;
+  if (!ParseSize(size, width, height)) {
+    std::fprintf(stderr, "quorvel: --size needs WIDTHxHEIGHT, got '%s'\n", size.c_str());
+    return kExitUsage;
+  }
+
+  const std::filesystem::path data = dataDir.empty() ? qv::AppPaths::DefaultDataDir() : std::filesystem::path(dataDir);
+  if (!qv::AppPaths::SetDataDir(data)) {
+    std::fprintf(stderr, "quorvel: cannot use the data folder '%s'\n", data.string().c_str());
+    return kExitNoStart;
+  }
+
+  // The whole script is checked before anything starts.
+  std::optional<qv::Script> script;
+  if (!scriptPath.empty()) {
+    std::string error;
+    script = qv::Script::Load(scriptPath, &error);
+    if (!script) {
+      std::fprintf(stderr, "%s\n", error.c_str());
+      return kExitUsage;
+    }
+  }
+
+  qv::EngineConfig config;
+  config.seed = seed;
+  config.headless = headless;
+  config.screenWidth = width;
+  config.screenHeight = height;
+  qv::Engine engine(config);
+  qv::log::Infof("Quorvel:Main => {} {}, seed {}, data {}", QV_VERSION, headless ? "headless" : "window",
+                 engine.seed(), data.string());
+
+  const std::string startScene = qv::app::BootGame(engine);
+  const std::string scene = sceneName.empty() ? startScene : sceneName;
+  if (!engine.scenes().Has(scene)) {
+    std::fprintf(stderr, "quorvel: unknown scene '%s'\n", scene.c_str());
+    return kExitUsage;
+  }
+
+  std::unique_ptr<qv::Backend> backend;
+  if (headless) {
+    backend = std::make_unique<qv::HeadlessBackend>(engine);
+  } else {
+    backend = std::make_unique<qv::SdlBackend>(engine, width, height);
+  }
+  if (!backend->Open()) {
+    std::fprintf(stderr, "quorvel: cannot open the %s (%s)%s\n", headless ? "headless platform" : "window",
+                 SDL_GetError(), headless ? "" : "; use --headless where there is no display");
+    return kExitNoStart;
+  }
+
+  engine.scenes().LoadSceneNow(scene);
+
+  qv::FrameLoopOptions options;
+  options.fixedStep = step;
+  options.fastForward = headless && script.has_value();
+  int code = 0;
+  if (script) {
+    qv::ScriptDriver driver(engine, std::move(*script),
+                            [&](const std::string& path) { return backend->SaveScreenshot(path); });
+    code = qv::FrameLoop::Run(engine, *backend, options, [&] { return driver.BeforeFrame(); });
+  } else {
+    code = qv::FrameLoop::Run(engine, *backend, options);
+  }
+  backend.reset();
+  SDL_Quit();
+  return code;
 }
