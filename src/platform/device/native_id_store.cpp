@@ -1,0 +1,165 @@
+#include "platform/device/native_id_store.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/core/app_paths.h"
+#include "platform/core/log.h"
+
+namespace qv {
+namespace {
+
+std::string UtcStamp() {
+  std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  gmtime_r(&now, &tm);
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%Y%m%d-%H%M%S", &tm);
+  return buf;
+}
+
+bool WriteAll(int fd, const std::string& data) {
+  size_t done = 0;
+  while (done < data.size()) {
+    const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+std::filesystem::path NativeIdStore::DefaultPath() { return AppPaths::DataDir() / "native_ids.json"; }
+
+NativeIdStore::NativeIdStore(std::filesystem::path path) : path_(std::move(path)) {}
+
+std::string NativeIdStore::Get(const std::string& key) {
+  const auto values = Load();
+  auto it = values.find(key);
+  return it == values.end() ? std::string() : it->second;
+}
+
+std::string NativeIdStore::GetOrKeep(const std::string& key, const std::string& candidate) {
+  auto values = Load();
+  auto it = values.find(key);
+  if (it != values.end() && !it->second.empty()) return it->second;
+  if (candidate.empty()) return candidate;
+  values[key] = candidate;
+  if (canWrite_ && Save(values)) {
+    unsaved_.erase(key);
+  } else {
+    unsaved_[key] = candidate;
+  }
+  return candidate;
+}
+
+std::map<std::string, std::string> NativeIdStore::Load() {
+  std::map<std::string, std::string> values;
+  canWrite_ = true;
+  std::error_code ec;
+  if (std::filesystem::exists(path_, ec)) {
+    std::ifstream in(path_, std::ios::binary);
+    std::stringstream text;
+    if (in) text << in.rdbuf();
+    if (!in || in.bad()) {
+      // Never replace a file we could not read: it may hold the only copy of an id.
+      log::Errorf("NativeIdStore:Load => cannot read '{}': {}", path_.string(), std::strerror(errno));
+      canWrite_ = false;
+    } else {
+      const nlohmann::json doc = nlohmann::json::parse(text.str(), nullptr, false);
+      std::string problem;
+      if (doc.is_discarded()) {
+        problem = "not JSON";
+      } else if (!doc.is_object()) {
+        problem = "not a JSON object";
+      } else {
+        for (const auto& [k, v] : doc.items()) {
+          if (!v.is_string()) {
+            problem = "value of '" + k + "' is not text";
+            break;
+          }
+          values[k] = v.get<std::string>();
+        }
+      }
+      if (!problem.empty()) {
+        values.clear();
+        MoveAside(problem);
+      }
+    }
+  }
+  // Ids that could not be written earlier this run still count.
+  for (const auto& [k, v] : unsaved_) values.try_emplace(k, v);
+  return values;
+}
+
+bool NativeIdStore::Save(const std::map<std::string, std::string>& values) {
+  nlohmann::json doc = nlohmann::json::object();
+  for (const auto& [k, v] : values) doc[k] = v;
+  const std::string text = doc.dump(2) + "\n";
+
+  std::error_code ec;
+  const std::filesystem::path dir = path_.has_parent_path() ? path_.parent_path() : std::filesystem::path(".");
+  std::filesystem::create_directories(dir, ec);
+  const std::filesystem::path temp = path_.string() + ".tmp-" + std::to_string(::getpid());
+
+  // Temp file, fsync, rename, fsync of the folder: a crash leaves either the old file or the new one.
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    log::Errorf("NativeIdStore:Save => cannot write '{}': {}; ids kept in memory for this run", temp.string(),
+                std::strerror(errno));
+    return false;
+  }
+  const bool written = WriteAll(fd, text) && ::fsync(fd) == 0;
+  const int writeErr = errno;
+  ::close(fd);
+  if (!written) {
+    log::Errorf("NativeIdStore:Save => cannot write '{}': {}; ids kept in memory for this run", temp.string(),
+                std::strerror(writeErr));
+    std::filesystem::remove(temp, ec);
+    return false;
+  }
+  if (::rename(temp.c_str(), path_.c_str()) != 0) {
+    log::Errorf("NativeIdStore:Save => cannot replace '{}': {}; ids kept in memory for this run", path_.string(),
+                std::strerror(errno));
+    std::filesystem::remove(temp, ec);
+    return false;
+  }
+  const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd >= 0) {
+    ::fsync(dirFd);
+    ::close(dirFd);
+  }
+  return true;
+}
+
+void NativeIdStore::MoveAside(const std::string& why) {
+  std::filesystem::path target = path_.string() + ".corrupt-" + UtcStamp();
+  std::error_code ec;
+  for (int n = 2; std::filesystem::exists(target, ec); ++n)
+    target = path_.string() + ".corrupt-" + UtcStamp() + "-" + std::to_string(n);
+  std::filesystem::rename(path_, target, ec);
+  if (ec) {
+    log::Errorf("NativeIdStore:Load => '{}' is corrupt ({}) and cannot be moved aside: {}; left untouched",
+                path_.string(), why, ec.message());
+    canWrite_ = false;
+    return;
+  }
+  movedAside_ = target;
+  log::Errorf("NativeIdStore:Load => '{}' is corrupt ({}); moved to '{}', starting empty", path_.string(), why,
+              target.string());
+}
+
+}  // namespace qv
