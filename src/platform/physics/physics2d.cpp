@@ -180,6 +180,7 @@ void Physics2D::Gather(const Collider2D& c, std::vector<Collider2D*>& out) {
 
 void Physics2D::UpdatePairs(Collider2D& c) {
   c.pairsStale_ = false;
+  ++pairUpdates_;
   const unsigned oldMark = ++stamp_, keepMark = ++stamp_;
   for (Collider2D* p : c.partners_) p->partnerStamp_ = oldMark;
 

@@ -29,6 +29,8 @@ class Physics2D {
   // Areas whose bounds overlap the rectangle (touching edges do not count).
   std::vector<Collider2D*> OverlapArea(const Rect& world);
   size_t shownCount() const { return shown_.size(); }
+  // How many times an area's overlaps have been worked out since start: stays put while nothing moves.
+  unsigned long long pairUpdates() const { return pairUpdates_; }
 
   // Edge of a spatial hash cell in world units (a tile is 1.2 units).
   float cellSize() const { return hash_.cellSize(); }
@@ -67,6 +69,7 @@ class Physics2D {
   bool delivering_ = false;
   int screenRectProvider_ = 0;  // the renderer's id for our touch-area rectangles, 0 until installed
   unsigned stamp_ = 0;
+  unsigned long long pairUpdates_ = 0;
   std::vector<Collider2D*> candidates_, enters_, exits_;
 };
 
