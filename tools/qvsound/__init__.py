@@ -1,0 +1,1 @@
+"""Sound synthesis for the game (see __main__.py)."""
