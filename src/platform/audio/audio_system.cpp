@@ -4,6 +4,7 @@
 
 #include "platform/assets/asset_paths.h"
 #include "platform/audio/clip_length.h"
+#include "platform/automation/state_dump.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/time/game_clock.h"
@@ -12,13 +13,17 @@ namespace qv {
 namespace {
 constexpr size_t kRecentEffects = 32;
 
-nlohmann::json EffectJson(const std::string& key, double start, double length, float volume) {
+nlohmann::ordered_json EffectJson(const std::string& key, double start, double length, float volume) {
   return {{"name", key}, {"start", start}, {"length", length}, {"volume", volume}};
 }
 }  // namespace
 
 AudioSystem& AudioSystem::Instance() {
-  static AudioSystem audio;
+  static AudioSystem& audio = [] () -> AudioSystem& {
+    static AudioSystem a;
+    AddDumpSection("audio", [] { return a.DumpJson(); });
+    return a;
+  }();
   return audio;
 }
 
@@ -43,6 +48,11 @@ void AudioSystem::EnsureHooked() {
   if (!engine) return;
   // A new engine has a new clock: effects timed on the old one are over.
   while (!effects_.empty()) EndEffect(effects_.size() - 1);
+  recent_.clear();
+  if (!musicName_.empty()) {
+    musicPlayed_ = musicPlayedSeconds();
+    musicResumedAt_ = 0;
+  }
   auto guard = std::make_shared<int>(0);
   hookGuard_ = guard;
   engine->AddPreFrameHook([this, guard] { Update(); });
@@ -153,6 +163,8 @@ bool AudioSystem::PlayMusic(const std::string& clip, float volume) {
   musicName_ = KeyOf(clip);
   musicPaused_ = false;
   musicVolume_ = volume;
+  musicPlayed_ = 0;
+  musicResumedAt_ = Now();
   return true;
 }
 
@@ -161,11 +173,13 @@ void AudioSystem::StopMusic() {
   backend_->StopMusic();
   musicName_.clear();
   musicPaused_ = false;
+  musicPlayed_ = 0;
 }
 
 void AudioSystem::PauseMusic() {
   if (!IsMusicPlaying()) return;
   backend_->PauseMusic();
+  musicPlayed_ = musicPlayedSeconds();
   musicPaused_ = true;
 }
 
@@ -173,6 +187,13 @@ void AudioSystem::ResumeMusic() {
   if (!isMusicPaused()) return;
   backend_->ResumeMusic();
   musicPaused_ = false;
+  musicResumedAt_ = Now();
+}
+
+double AudioSystem::musicPlayedSeconds() const {
+  if (musicName_.empty()) return 0;
+  if (musicPaused_) return musicPlayed_;
+  return musicPlayed_ + std::max(0.0, Now() - musicResumedAt_);
 }
 
 void AudioSystem::SetMusicVolume(float volume) {
@@ -182,18 +203,22 @@ void AudioSystem::SetMusicVolume(float volume) {
 
 // Automation dump
 
-nlohmann::json AudioSystem::DumpJson() const {
-  nlohmann::json playing = nlohmann::json::array();
+nlohmann::ordered_json AudioSystem::DumpJson() const {
+  nlohmann::ordered_json playing = nlohmann::ordered_json::array();
   const double now = Now();
   for (const auto& e : effects_)
     if (now < e.start + e.length) playing.push_back(EffectJson(e.key, e.start, e.length, e.volume));
-  nlohmann::json recent = nlohmann::json::array();
+  nlohmann::ordered_json recent = nlohmann::ordered_json::array();
   for (const auto& e : recent_) recent.push_back(EffectJson(e.key, e.start, e.length, e.volume));
   return {{"backend", backend_->name()},
           {"time", now},
           {"effects", {{"playing", playing}, {"recent", recent}}},
           {"music",
-           {{"name", musicName_}, {"playing", IsMusicPlaying()}, {"paused", isMusicPaused()}, {"volume", musicVolume_}}}};
+           {{"name", musicName_},
+            {"playing", IsMusicPlaying()},
+            {"paused", isMusicPaused()},
+            {"volume", musicVolume_},
+            {"played", musicPlayedSeconds()}}}};
 }
 
 }  // namespace qv

@@ -56,15 +56,18 @@ class AudioSystem {
   void SetMusicVolume(float volume);
   bool IsMusicPlaying() const { return !musicName_.empty() && !musicPaused_; }
   bool isMusicPaused() const { return !musicName_.empty() && musicPaused_; }
+  // Game seconds the current music has sounded, pauses not counted; 0 when none is set.
+  double musicPlayedSeconds() const;
   const std::string& musicName() const { return musicName_; }  // empty when no music is set
   float musicVolume() const { return musicVolume_; }
 
   // Ends effects whose time is up; the frame loop calls it (hooked on first use).
   void Update();
 
-  // For the automation dump: {"backend", "time", "effects": {"playing": [...], "recent": [...]},
-  // "music": {"name", "playing", "paused", "volume"}}; effects as {"name", "start", "length", "volume"}.
-  nlohmann::json DumpJson() const;
+  // The automation dump's "audio" section: {"backend", "time", "effects": {"playing": [...],
+  // "recent": [...]}, "music": {"name", "playing", "paused", "volume", "played"}}; effects as
+  // {"name", "start", "length", "volume"}, recent ones newest last.
+  nlohmann::ordered_json DumpJson() const;
 
  private:
   struct Effect {
@@ -86,6 +89,8 @@ class AudioSystem {
   std::string musicName_;
   bool musicPaused_ = false;
   float musicVolume_ = 1;
+  double musicResumedAt_ = 0;  // game time of the last start or resume
+  double musicPlayed_ = 0;     // seconds sounded before that
   std::weak_ptr<int> hookGuard_;  // expires with the engine whose frame loop updates us
 };
 
