@@ -27,9 +27,9 @@ class Clip:
         self.images = {}
         self.part("root", None, None)
 
-    def image(self, key, img):
-        """Registers a picture of this clip (written next to the clip file)."""
-        rel = "Animations/%s/%s" % (self.name, key)
+    def image(self, key, img, folder=None):
+        """Registers a picture of this clip under Images/Anim/<clip or shared folder>/; returns its asset name."""
+        rel = "Images/Anim/%s/%s" % (folder or self.name, key)
         self.images[rel] = img
         return rel
 
@@ -117,18 +117,18 @@ HELP_SEQS = ["locked", "normal", "coins", "ad"]
 def help_button(kind):
     """The help button of Undo, Hint or Shuffle. Boxes: 0 = the coin-price text, 1 = the unlock-level text."""
     c = Clip("btn_" + kind, (220, 260))
-    # Pictures shared in look, written per clip so each clip folder is complete.
+    # The icon is the button's own; the overlays are shared by the three buttons (Anim/btn_help).
     badge = c.image("badge", ui.help_badge(170, kind))
-    glow = c.image("glow", glow_disc(260))
-    shd = c.image("shade", shade(170, 44))
-    lock = c.image("lock", ui.emoji_icon("🔒", 90, outline=4))
+    glow = c.image("glow", glow_disc(260), "btn_help")
+    shd = c.image("shade", shade(170, 44), "btn_help")
+    lock = c.image("lock", ui.emoji_icon("🔒", 90, outline=4), "btn_help")
     price = pill(150, 62, ui.ORANGE)
     price.alpha_composite(sh.coin(46), (12, 9))
-    price_tag = c.image("price_tag", price)
+    price_tag = c.image("price_tag", price, "btn_help")
     ad = pill(150, 62, ui.PURPLE)
     ad.alpha_composite(ui.white_symbol(sh.sym_video(50)), (50, 6))
-    ad_tag = c.image("ad_tag", ad)
-    level_tag = c.image("level_tag", pill(150, 62, ui.GREY))
+    ad_tag = c.image("ad_tag", ad, "btn_help")
+    level_tag = c.image("level_tag", pill(150, 62, ui.GREY), "btn_help")
 
     c.part("glow", "root", glow, alpha=0, order=0)
     c.part("button", "root", None, pos=(0, 10), order=1)
@@ -180,7 +180,7 @@ def help_button(kind):
 def chest_stars():
     """The chest of stars: "idle" bobs, "open" shakes, bursts open and lifts the four rewards.
     Boxes, in order: coin, undo, hint, shuffle (the amounts ride on them)."""
-    c = Clip("chest_stars", (700, 760))
+    c = Clip("chest_stars", (760, 900))
     closed = c.image("chest_closed", sh.chest(360, 330, False))
     opened = c.image("chest_open", sh.chest(360, 330, True))
     rays = c.image("rays", ui.rays(640))
@@ -190,47 +190,55 @@ def chest_stars():
     icons = {"coin": c.image("icon_coin", sh.coin(96))}
     for k in ("undo", "hint", "shuffle"):
         icons[k] = c.image("icon_" + k, ui.help_badge(96, k))
+    kinds = ("coin", "undo", "hint", "shuffle")
 
     c.part("rays", "root", rays, pos=(0, 80), alpha=0, order=0)
-    c.part("ground", "root", ground, pos=(0, -150), order=1)
-    c.part("chest", "root", None, pos=(0, 0), order=2, pivot=(0.5, 0.0))
-    c.part("closed", "chest", closed, pos=(0, 0), order=3)
-    c.part("open", "chest", opened, pos=(0, 0), alpha=0, order=3)
-    rest = {"coin": (-210, -260), "undo": (-70, -260), "hint": (70, -260), "shuffle": (210, -260)}
-    up = {"coin": (-200, 250), "undo": (-70, 300), "hint": (70, 300), "shuffle": (200, 250)}
-    for i, k in enumerate(("coin", "undo", "hint", "shuffle")):
-        c.part("slot_" + k, "root", None, pos=rest[k], order=10 + i)
-        c.part("icon_" + k, "slot_" + k, icons[k], pos=(0, 0), order=10 + i)
-        c.box(k, "slot_" + k, (0, -66, 120, 44))
+    c.part("ground", "root", ground, pos=(0, -170), order=1)
+    # The chest stands on its bottom edge, so its squash and stretch keep it on the ground.
+    c.part("chest", "root", None, pos=(0, -165), order=2)
+    c.part("closed", "chest", closed, pos=(0, 0), order=3, pivot=(0.5, 0.0))
+    c.part("open", "chest", opened, pos=(0, 0), alpha=0, order=3, pivot=(0.5, 0.0))
+    # The rewards wait hidden inside the chest and fly out above it when it opens; each amount
+    # (a text riding on the slot's box) sits under its icon.
+    inside = (0, 40)
+    up = {"coin": (-240, 300), "undo": (-80, 345), "hint": (80, 345), "shuffle": (240, 300)}
+    for i, k in enumerate(kinds):
+        c.part("slot_" + k, "root", None, pos=inside, scale=(0.3, 0.3), order=10 + i)
+        c.part("icon_" + k, "slot_" + k, icons[k], pos=(0, 0), alpha=0, order=10 + i)
+        c.box(k, "slot_" + k, (0, -70, 120, 44))
 
     # idle: 0 .. 2 s, loops.
     c.keys("chest", "scale", 0, [(0, [1, 1], "in_out_quad"), (0.5, [1.04, 0.97], "in_out_quad"), (1.0, [1, 1], "in_out_quad"),
                                  (1.5, [0.98, 1.03], "in_out_quad"), (2.0, [1, 1])])
-    c.keys("chest", "position", 0, [(0, [0, 0], "in_out_quad"), (1.0, [0, 10], "in_out_quad"), (2.0, [0, 0])])
+    c.keys("chest", "position", 0, [(0, [0, -165], "in_out_quad"), (1.0, [0, -158], "in_out_quad"), (2.0, [0, -165])])
     c.keys("chest", "rotation", 0, [(0, 0.0), (2.0, 0.0)])
     hold(c, "closed", "alpha", 0, 2.0, 1.0)
     hold(c, "open", "alpha", 0, 2.0, 0.0)
     c.keys("rays", "alpha", 0, [(0, 0.0), (2.0, 0.0)])
     c.keys("rays", "rotation", 0, [(0, 0.0), (2.0, 0.0)])
-    for i, k in enumerate(("coin", "undo", "hint", "shuffle")):
-        c.keys("slot_" + k, "position", 0, [(0, list(rest[k])), (2.0, list(rest[k]))])
-        c.keys("slot_" + k, "scale", 0, [(0, [1, 1], "in_out_quad"), (0.5 + 0.25 * i, [1.06, 1.06], "in_out_quad"), (2.0, [1, 1])])
+    for k in kinds:
+        hold(c, "slot_" + k, "position", 0, 2.0, list(inside))
+        hold(c, "slot_" + k, "scale", 0, 2.0, [0.3, 0.3])
+        hold(c, "icon_" + k, "alpha", 0, 2.0, 0.0)
     c.sequence("idle", 0.0, 2.0, True)
 
-    # open: 2.2 .. 3.8 s.
+    # open: 2.2 .. 3.8 s. The lid bursts at 0.45 s; the amounts are written at 0.5 s, as the rewards leave.
     t = 2.2
     c.keys("chest", "rotation", t, [(0, 0.0), (0.08, -6.0), (0.16, 6.0), (0.24, -6.0), (0.32, 6.0), (0.40, 0.0), (1.6, 0.0)])
     c.keys("chest", "scale", t, [(0, [1, 1], "in_quad"), (0.45, [1.12, 0.86], "out_back"), (0.65, [0.94, 1.10], "out_quad"),
                                  (0.85, [1, 1]), (1.6, [1, 1])])
-    c.keys("chest", "position", t, [(0, [0, 0]), (1.6, [0, 0])])
+    c.keys("chest", "position", t, [(0, [0, -165]), (1.6, [0, -165])])
     c.keys("closed", "alpha", t, [(0, 1.0, "step"), (0.45, 0.0, "step"), (1.6, 0.0)])
     c.keys("open", "alpha", t, [(0, 0.0, "step"), (0.45, 1.0, "step"), (1.6, 1.0)])
     c.keys("rays", "alpha", t, [(0, 0.0), (0.45, 0.0, "out_quad"), (0.8, 1.0), (1.6, 1.0)])
     c.keys("rays", "rotation", t, [(0, 0.0), (1.6, -40.0)])
-    for i, k in enumerate(("coin", "undo", "hint", "shuffle")):
-        d0 = 0.5 + 0.08 * i
-        c.keys("slot_" + k, "position", t, [(0, list(rest[k])), (d0, [0, 40], "out_back"), (d0 + 0.5, list(up[k])), (1.6, list(up[k]))])
-        c.keys("slot_" + k, "scale", t, [(0, [1, 1]), (d0, [0.3, 0.3], "out_back"), (d0 + 0.5, [1.2, 1.2]), (1.6, [1.2, 1.2])])
+    for i, k in enumerate(kinds):
+        d0 = 0.45 + 0.06 * i
+        c.keys("slot_" + k, "position", t, [(0, list(inside)), (d0, list(inside), "out_back"), (d0 + 0.45, list(up[k])),
+                                            (1.6, list(up[k]))])
+        c.keys("slot_" + k, "scale", t, [(0, [0.3, 0.3]), (d0, [0.3, 0.3], "out_back"), (d0 + 0.45, [1.2, 1.2]),
+                                         (1.6, [1.2, 1.2])])
+        c.keys("icon_" + k, "alpha", t, [(0, 0.0, "step"), (d0, 0.0, "out_quad"), (d0 + 0.12, 1.0), (1.6, 1.0)])
     c.sequence("open", t, t + 1.6, False)
     return c.write()
 
@@ -407,6 +415,102 @@ def confetti():
     return c.write()
 
 
+# What the game plays: clip -> (sequences it must have, bounding boxes in attacher order).
+REQUIRED = {
+    "btn_undo": (HELP_SEQS + [s + "_highlight" for s in HELP_SEQS[1:]], ["coin_price", "unlock_level"]),
+    "btn_hint": (HELP_SEQS + [s + "_highlight" for s in HELP_SEQS[1:]], ["coin_price", "unlock_level"]),
+    "btn_shuffle": (HELP_SEQS + [s + "_highlight" for s in HELP_SEQS[1:]], ["coin_price", "unlock_level"]),
+    "chest_stars": (["idle", "open"], ["coin", "undo", "hint", "shuffle"]),
+    "wheel_frame": (["idle", "spin_tap", "win"], []),
+    "loader": (["default"], []),
+    "win_stars": (["default"], []),
+    "velkin_effect": (["default"], []),
+    "tutorial_hand": (["default"], []),
+    "fireworks": (["default"], []),
+    "confetti": (["default"], []),
+}
+PROPERTIES = {"position": 2, "scale": 2, "rotation": 1, "alpha": 1, "image": 0}
+EASES = {"linear", "step", "in_quad", "out_quad", "in_out_quad", "in_cubic", "out_cubic", "in_out_cubic",
+         "in_back", "out_back", "in_out_back", "out_bounce"}
+
+
+def validate(doc, res_dir):
+    """Problems of one clip document (empty when it is sound): structure, pictures, keys, sequences, boxes."""
+    bad = []
+    if doc.get("format") != FORMAT or doc.get("version") != VERSION:
+        bad.append("not a %s version %d document" % (FORMAT, VERSION))
+    names = set()
+    for i, p in enumerate(doc.get("parts", [])):
+        if p["name"] in names:
+            bad.append("part %s twice" % p["name"])
+        if i == 0 and (p["name"] != "root" or p["parent"] is not None):
+            bad.append("the first part must be root without a parent")
+        if i > 0 and p["parent"] not in names:
+            bad.append("part %s: parent %s is not an earlier part" % (p["name"], p["parent"]))
+        if p.get("image") and not os.path.exists(os.path.join(res_dir, p["image"] + ".png")):
+            bad.append("part %s: missing picture %s" % (p["name"], p["image"]))
+        names.add(p["name"])
+    seqs = doc.get("sequences", [])
+    seq_names = [q["name"] for q in seqs]
+    if len(set(seq_names)) != len(seq_names):
+        bad.append("a sequence name repeats")
+    for q in seqs:
+        if not (0 <= q["start"] < q["end"]) or not isinstance(q["loop"], bool):
+            bad.append("sequence %s: bad range or loop flag" % q["name"])
+    for tr in doc.get("tracks", []):
+        where = "track %s.%s" % (tr["part"], tr["property"])
+        if tr["part"] not in names or tr["property"] not in PROPERTIES:
+            bad.append(where + ": unknown part or property")
+            continue
+        keys = tr["keys"]
+        if [k["time"] for k in keys] != sorted(k["time"] for k in keys):
+            bad.append(where + ": keys out of order")
+        for k in keys:
+            width = PROPERTIES[tr["property"]]
+            v = k["value"]
+            if k["ease"] not in EASES:
+                bad.append(where + ": unknown ease " + k["ease"])
+            if width == 0:
+                if not isinstance(v, str) or not os.path.exists(os.path.join(res_dir, v + ".png")):
+                    bad.append(where + ": missing picture %s" % v)
+            elif (width == 1) != isinstance(v, (int, float)) or (width > 1 and len(v) != width):
+                bad.append(where + ": value %r does not fit" % (v,))
+        # Sequences share one timeline; keys on both ends keep one sequence from bleeding into the next.
+        times = {k["time"] for k in keys}
+        for q in seqs:
+            inside = [t for t in times if q["start"] <= t <= q["end"]]
+            if inside and not (q["start"] in times and q["end"] in times):
+                bad.append(where + ": not keyed at both ends of sequence " + q["name"])
+    box_names = [b["name"] for b in doc.get("boxes", [])]
+    for b in doc.get("boxes", []):
+        if b["part"] not in names or len(b["rect"]) != 4 or b["rect"][2] <= 0 or b["rect"][3] <= 0:
+            bad.append("box %s: unknown part or empty rectangle" % b["name"])
+    need = REQUIRED.get(doc.get("name"))
+    if need:
+        missing = [s for s in need[0] if s not in seq_names]
+        if missing:
+            bad.append("missing sequences " + ", ".join(missing))
+        if box_names != need[1]:
+            bad.append("boxes %s, expected %s" % (box_names, need[1]))
+    return bad
+
+
+def check_all(anims_dir=ANIMS, res_dir=None):
+    """Problems of every clip the game plays, as 'clip: problem' lines."""
+    from .common import RES
+    res_dir = res_dir or RES
+    out = []
+    for name in REQUIRED:
+        path = os.path.join(anims_dir, name, name + "_SkeletonData.json")
+        if not os.path.exists(path):
+            out.append("%s: missing %s" % (name, path))
+            continue
+        with open(path) as f:
+            doc = json.load(f)
+        out += ["%s: %s" % (name, p) for p in validate(doc, res_dir)]
+    return out
+
+
 def build():
     for k in ("undo", "hint", "shuffle"):
         help_button(k)
@@ -418,4 +522,17 @@ def build():
     tutorial_hand()
     fireworks()
     confetti()
+    for line in check_all():
+        print("anim: " + line)
     return WRITTEN_CLIPS
+
+
+if __name__ == "__main__":
+    # python3 -m tools.qvart.anim [--check]: rebuild the clips (or only check them).
+    import sys
+    if "--check" not in sys.argv[1:]:
+        build()
+    problems = check_all()
+    for line in problems:
+        print("anim: " + line, file=sys.stderr)
+    sys.exit(1 if problems else 0)
