@@ -61,18 +61,9 @@ GameObject* OverRoots(Fn fn) {
   return nullptr;
 }
 
-bool HasAncestorNamed(const GameObject& o, std::string_view name) {
-  for (const GameObject* p = o.parent(); p; p = p->parent())
-    if (p->name() == name) return true;
-  return false;
-}
-
-GameObject* TileBelow(GameObject& o, const std::string& name) {
-  if (!Usable(o)) return nullptr;
-  if (o.name() == name && HasAncestorNamed(o, "Board")) return &o;
-  for (const auto& ch : o.children())
-    if (GameObject* g = TileBelow(*ch, name)) return g;
-  return nullptr;
+ScriptDriver::TileLocator& Locator() {
+  static ScriptDriver::TileLocator locator;
+  return locator;
 }
 }  // namespace
 
@@ -94,9 +85,13 @@ GameObject* ScriptDriver::FindActive(std::string_view nameOrPath) {
   return OverRoots([&](GameObject& r) { return PathBelowAny(r, first, rest); });
 }
 
-GameObject* ScriptDriver::FindTile(long long index) {
-  const std::string name = std::to_string(index);
-  return OverRoots([&](GameObject& r) { return TileBelow(r, name); });
+void ScriptDriver::SetTileLocator(TileLocator locator) { Locator() = std::move(locator); }
+
+std::optional<GameObject*> ScriptDriver::FindTile(long long index) {
+  if (!Locator()) return std::nullopt;
+  const std::optional<GameObject*> tile = Locator()(index);
+  if (tile && *tile && !Usable(**tile)) return nullptr;
+  return tile;
 }
 
 Vec2 ScriptDriver::TapPoint(const GameObject& obj) {
@@ -140,12 +135,16 @@ bool ScriptDriver::Execute(const ScriptCommand& c, bool& quit) {
       return true;
     }
     case K::TapTile: {
-      GameObject* tile = FindTile(c.count);
+      const std::optional<GameObject*> tile = FindTile(c.count);
       if (!tile) {
-        Fail(c, "no active tile " + std::to_string(c.count) + " under an object named 'Board'");
+        Fail(c, "tap-tile " + std::to_string(c.count) + ": there is no board");
         return false;
       }
-      QueueTap(TapPoint(*tile));
+      if (!*tile) {
+        Fail(c, "tap-tile " + std::to_string(c.count) + ": the board has no active tile " + std::to_string(c.count));
+        return false;
+      }
+      QueueTap(TapPoint(**tile));
       return true;
     }
     case K::Pointer:

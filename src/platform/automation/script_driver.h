@@ -40,8 +40,12 @@ class ScriptDriver {
   // Object lookup shared with tests and tools
   // An active object by name anywhere, or by path "Root/child" (from a root first, else below any object).
   static GameObject* FindActive(std::string_view nameOrPath);
-  // The active object named by the tile index below an object named "Board".
-  static GameObject* FindTile(long long index);
+  // The board tells the driver how a tile index maps to its object. The locator returns nothing when no
+  // board is showing, nullptr when the board has no such tile. Without a locator there is no board.
+  using TileLocator = std::function<std::optional<GameObject*>(long long index)>;
+  static void SetTileLocator(TileLocator locator);
+  // The active tile object of the index; nothing when there is no board, nullptr when there is no such tile.
+  static std::optional<GameObject*> FindTile(long long index);
   // Centre of the object's screen rectangle, or of its position when it shows nothing.
   static Vec2 TapPoint(const GameObject& obj);
 

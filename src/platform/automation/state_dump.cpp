@@ -70,6 +70,7 @@ nlohmann::ordered_json StateDump::Build(Engine& engine) {
   nlohmann::ordered_json j;
   j["scene"] = engine.scenes().activeSceneName();
   j["frame"] = engine.frameCount();
+  j["seed"] = engine.seed();
   j["gameClock"] = engine.gameClock().time();
   j["unscaledGameClock"] = engine.gameClock().unscaledTime();
   j["wallClock"] = engine.wallClock().NowUnixSeconds();

@@ -23,4 +23,9 @@ void AppPause::Report(bool paused) {
 
 bool AppPause::paused() { return gPaused; }
 
+void AppPause::Reset() {
+  gPaused = false;
+  HookSlot() = nullptr;
+}
+
 }  // namespace qv

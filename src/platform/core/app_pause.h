@@ -15,6 +15,8 @@ class AppPause {
   // (a window losing focus and then going to the background is one move).
   static void Report(bool paused);
   static bool paused();
+  // Back to the foreground with no hook, telling no one (a fresh run inside one process: tests).
+  static void Reset();
 };
 
 }  // namespace qv

@@ -1,0 +1,188 @@
+// The automation driver against a live engine: taps through the input path, time, switches, dumps.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/automation/script_driver.h"
+#include "platform/automation/state_dump.h"
+#include "platform/core/app_pause.h"
+#include "platform/core/engine.h"
+#include "platform/core/game_object.h"
+#include "platform/core/reachability.h"
+#include "platform/physics/box_collider2d.h"
+#include "platform/render/sprite_renderer.h"
+#include "platform/time/game_clock.h"
+#include "platform/time/wall_clock.h"
+#include "support/headless_harness.h"
+
+namespace qv {
+namespace {
+
+struct Clicks : Component {
+  int downs = 0, clicks = 0;
+  double clickedAt = -1;
+  void OnPointerDown() override { ++downs; }
+  void OnPointerUpAsButton() override {
+    ++clicks;
+    clickedAt = Engine::Get().gameClock().time();
+  }
+};
+
+GameObject* Button(const std::string& name, Vec2 pos, GameObject* parent = nullptr) {
+  GameObject* o = GameObject::Create(name, parent);
+  o->SetLocalPosition({pos, 0});
+  o->AddComponent<BoxCollider2D>(Vec2{1, 1});
+  o->AddComponent<Clicks>();
+  return o;
+}
+
+class ScriptDriverTest : public ::testing::Test {
+ protected:
+  HeadlessHarness h;
+};
+
+TEST_F(ScriptDriverTest, TapByNameAndPathGoesThroughInput) {
+  GameObject *a = nullptr, *b = nullptr, *hidden = nullptr;
+  h.Build([&] {
+    GameObject* canvas = GameObject::Create("Canvas");
+    a = Button("btnPlay", {-2, 0}, canvas);
+    GameObject* other = GameObject::Create("Other");
+    b = Button("btnPlay", {2, 0}, other);  // same name elsewhere: a path tells them apart
+    hidden = Button("btnHidden", {0, 3}, canvas);
+    hidden->SetActive(false);
+  });
+  EXPECT_TRUE(h.Tap("btnPlay"));
+  EXPECT_EQ(a->GetComponent<Clicks>()->clicks, 1) << "the first active match in tree order";
+  EXPECT_TRUE(h.Tap("Other/btnPlay"));
+  EXPECT_EQ(b->GetComponent<Clicks>()->clicks, 1);
+  EXPECT_EQ(a->GetComponent<Clicks>()->clicks, 1);
+
+  // A tap is delivered by real input: an area on top gets it instead.
+  GameObject* cover = Button("cover", {2, 0});
+  cover->AddComponent<SpriteRenderer>()->sortingOrder = 10;
+  EXPECT_TRUE(h.Tap("Other/btnPlay"));
+  EXPECT_EQ(b->GetComponent<Clicks>()->clicks, 1);
+  EXPECT_EQ(cover->GetComponent<Clicks>()->clicks, 1);
+
+  EXPECT_FALSE(h.Tap("btnHidden"));
+  EXPECT_NE(h.lastError().find("no active object 'btnHidden'"), std::string::npos) << h.lastError();
+  EXPECT_EQ(h.RunScript("tap Nowhere\nquit\n").exitCode, 2);
+}
+
+TEST_F(ScriptDriverTest, WaitAndFramesRunOnTheGameClock) {
+  GameObject* btn = nullptr;
+  h.Build([&] { btn = Button("btn", {0, 0}); });
+  const auto run = h.RunScript("wait 0.8\ntap btn\nframes 5\n");
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(h.engine().frameCount(), 48u + 2u + 5u) << "0.8 s is 48 frames, a tap two";
+  EXPECT_NEAR(btn->GetComponent<Clicks>()->clickedAt, 50.0 / 60, 1e-9);
+
+  h.Advance(0.8);
+  EXPECT_EQ(h.engine().frameCount(), 48u * 2 + 7u);
+  // Paused game time does not stall a wait.
+  h.engine().gameClock().SetTimeScale(0);
+  EXPECT_EQ(h.RunScript("wait 0.5\n").exitCode, 0);
+  EXPECT_EQ(h.engine().frameCount(), 48u * 2 + 7u + 30u);
+}
+
+TEST_F(ScriptDriverTest, QuitEndsEarlyAndRawPointerWorks) {
+  GameObject* btn = nullptr;
+  h.Build([&] { btn = Button("btn", {0, 0}); });
+  auto run = h.RunScript("pointer down 270 480\npointer move 500 480\npointer up 500 480\nquit\ntap btn\n");
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(btn->GetComponent<Clicks>()->downs, 1);
+  EXPECT_EQ(btn->GetComponent<Clicks>()->clicks, 0) << "slid off before the release; the tap after quit never ran";
+}
+
+TEST_F(ScriptDriverTest, TapTileNeedsABoard) {
+  auto run = h.RunScript("tap-tile 3\n");
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_NE(run.err.find("script:1: tap-tile 3: there is no board"), std::string::npos) << run.err;
+
+  GameObject* tile = nullptr;
+  h.Build([&] {
+    GameObject* board = GameObject::Create("Level1");
+    tile = Button("3", {1, 1}, board);
+  });
+  ScriptDriver::SetTileLocator([&](long long k) -> std::optional<GameObject*> {
+    GameObject* board = ScriptDriver::FindActive("Level1");
+    if (!board) return std::nullopt;
+    return board->Find(std::to_string(k));
+  });
+  EXPECT_TRUE(h.TapTile(3));
+  EXPECT_EQ(tile->GetComponent<Clicks>()->clicks, 1);
+  run = h.RunScript("tap-tile 4\n");
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_NE(run.err.find("the board has no active tile 4"), std::string::npos) << run.err;
+}
+
+TEST_F(ScriptDriverTest, SwitchesReachTheirServices) {
+  h.Build([] {});
+  std::vector<bool> pauses;
+  AppPause::SetOnPause([&](bool p) { pauses.push_back(p); });
+  const double wall = h.engine().wallClock().NowUnix();
+  EXPECT_EQ(h.RunScript("network off\nbackground\nclock +86400\n").exitCode, 0);
+  EXPECT_FALSE(Reachability::IsReachable());
+  EXPECT_TRUE(AppPause::paused());
+  EXPECT_DOUBLE_EQ(h.engine().wallClock().NowUnix(), wall + 86400);
+  EXPECT_EQ(h.RunScript("foreground\nforeground\nnetwork on\n").exitCode, 0);
+  EXPECT_TRUE(Reachability::IsReachable());
+  EXPECT_EQ(pauses, (std::vector<bool>{true, false})) << "a repeated foreground is one move";
+}
+
+TEST_F(ScriptDriverTest, DumpShowsSceneClocksTreeAndSections) {
+  h.Build([] {
+    GameObject* root = GameObject::Create("Root");
+    Button("btn", {0, 0}, root);
+    GameObject::Create("off", root)->SetActive(false);
+  }, "Home");
+  AddDumpSection("board", [] { return nlohmann::ordered_json{{"tray", 3}}; });
+  AddDumpSection("broken", []() -> nlohmann::ordered_json { throw std::runtime_error("no tray"); });
+  const auto path = h.dataDir() / "state.json";
+  const auto run = h.RunScript("wait 0.5\ndump\ndump " + path.string() + "\n");
+  RemoveDumpSection("board");
+  RemoveDumpSection("broken");
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+
+  const auto j = nlohmann::json::parse(run.out);  // one JSON object per dump
+  EXPECT_EQ(j["scene"], "Home");
+  EXPECT_NEAR(j["gameClock"].get<double>(), 0.5, 1e-9);
+  EXPECT_EQ(j["wallClock"], 1767225600);
+  const auto& root = j["objects"][0];
+  EXPECT_EQ(root["name"], "Root");
+  const auto& btn = root["children"][0];
+  EXPECT_EQ(btn["name"], "btn");
+  EXPECT_TRUE(btn["active"].get<bool>());
+  // A 1x1 area at the centre of a 540x960 screen with 96 px per unit.
+  EXPECT_NEAR(btn["rect"]["x"].get<double>(), 222, 0.01);
+  EXPECT_NEAR(btn["rect"]["w"].get<double>(), 96, 0.01);
+  EXPECT_FALSE(root["children"][1]["active"].get<bool>());
+  EXPECT_EQ(j["board"]["tray"], 3);
+  EXPECT_EQ(j["broken"]["error"], "no tray") << "a broken section does not hide the rest";
+
+  std::ifstream f(path);
+  EXPECT_EQ(nlohmann::json::parse(f), j);
+
+  const auto bad = h.RunScript("dump /nonexistent/dir/state.json\n");
+  EXPECT_EQ(bad.exitCode, 2);
+  EXPECT_NE(bad.err.find("cannot write the dump"), std::string::npos);
+}
+
+TEST_F(ScriptDriverTest, ScreenshotWritesAPng) {
+  h.Build([] {});
+  const auto png = h.dataDir() / "shot.png";
+  EXPECT_EQ(h.RunScript("screenshot " + png.string() + "\n").exitCode, 0);
+  std::ifstream f(png, std::ios::binary);
+  char magic[4] = {};
+  f.read(magic, 4);
+  EXPECT_EQ(std::string(magic + 1, 3), "PNG");
+  EXPECT_EQ(h.RunScript("screenshot /nonexistent/dir/x.png\n").exitCode, 2);
+}
+
+}  // namespace
+}  // namespace qv
