@@ -15,8 +15,11 @@ import zlib
 
 try:
     import numpy as np
-except ImportError:  # the pyenv python may lack it; Debian's python3-numpy is what setup_tools.sh installs
-    sys.exit("qvsound: numpy is missing (run tools/setup_tools.sh and use /usr/bin/python3)")
+except ImportError:
+    # A python of its own (pyenv, venv) may lack numpy; Debian's python3-numpy is what setup_tools.sh installs.
+    if os.path.exists("/usr/bin/python3") and os.path.realpath(sys.executable) != os.path.realpath("/usr/bin/python3"):
+        os.execv("/usr/bin/python3", ["/usr/bin/python3", "-m", "tools.qvsound"] + sys.argv[1:])
+    sys.exit("qvsound: numpy is missing (run tools/setup_tools.sh)")
 
 from . import effects, music
 from .synth import SR, db, fade_edges, from_db
@@ -140,6 +143,28 @@ def check(name, path, tmp, expect_len=None):
     return facts, problems
 
 
+def spectrum_profile(x):
+    """A coarse loudness-free fingerprint: energy in 24 log-spaced bands."""
+    mono = x if x.ndim == 1 else x.mean(axis=0)
+    mag = np.abs(np.fft.rfft(mono, 1 << 16))
+    f = np.fft.rfftfreq(1 << 16, 1.0 / SR)
+    edges = np.geomspace(60.0, 16000.0, 25)
+    bands = np.array([mag[(f >= a) & (f < b)].sum() for a, b in zip(edges, edges[1:])])
+    return bands / max(np.linalg.norm(bands), 1e-12)
+
+
+def too_alike(profiles):
+    """Pairs of effects whose band profiles and lengths are nearly the same (they would sound alike)."""
+    out = []
+    names = sorted(profiles)
+    for i, a in enumerate(names):
+        for b in names[i + 1:]:
+            (pa, la), (pb, lb) = profiles[a], profiles[b]
+            if float(np.dot(pa, pb)) > 0.97 and abs(la - lb) < 0.1:
+                out.append((a, b))
+    return out
+
+
 def make(name, tmp):
     if name == MUSIC_NAME:
         x, kind, target = music.render(), "music", MUSIC_RMS_DB
@@ -148,7 +173,8 @@ def make(name, tmp):
         x = fade_edges(x - x.mean())
     x = level(x, target)
     if kind == "effect":
-        x = fade_edges(x)
+        # A breath of silence on both ends keeps the codec's smear off the first and last samples.
+        x = np.concatenate([np.zeros(int(SR * 0.002)), fade_edges(x), np.zeros(int(SR * 0.005))])
     source_problems = []
     if kind == "music":
         # Before the codec adds its noise the seam must be as smooth as the samples around it.
@@ -179,7 +205,8 @@ Levels: every effect is brought to the same loudness ({eff:.0f} dBFS RMS over it
 windows within 30 dB of the loudest), then held under {src:.0f} dBFS sample peak; the music sits at
 {mus:.0f} dBFS RMS. The tool decodes every file again and checks: peak below {mx:.0f} dBFS, no DC
 offset, effects start and end on silence, and the music's last sample meets its first (the
-loop is rendered on a circle, tails and reverb wrap around). `--check` runs only these checks.
+loop is rendered on a circle, tails and reverb wrap around), and no two effects share nearly the same
+spectrum and length (they would sound alike). `--check` runs only these checks.
 
 Short effects whose RMS would push the peak over the limit are quieter than the target; their RMS is
 listed as measured.
@@ -225,6 +252,7 @@ def main(argv):
     os.makedirs(SOUNDS, exist_ok=True)
     failed = False
     rows = {}
+    profiles = {}
     with tempfile.TemporaryDirectory(prefix="qvsound") as tmp:
         for name in names:
             path = os.path.join(SOUNDS, name + ".ogg")
@@ -237,10 +265,15 @@ def main(argv):
             else:
                 facts, problems = make(name, tmp)
             rows[name] = facts
+            if name != MUSIC_NAME:
+                profiles[name] = (spectrum_profile(decode(path, tmp)[0]), facts["seconds"])
             status = "ok" if not problems else "FAIL: " + "; ".join(problems)
             print("qvsound: %-26s %6.3f s  peak %6.2f dBFS  rms %6.1f dBFS  %s"
                   % (name, facts["seconds"], facts["peak_db"], facts["rms_db"], status))
             failed = failed or bool(problems)
+        for a, b in too_alike(profiles):
+            print("qvsound: %s and %s sound too much alike" % (a, b))
+            failed = True
         # The table always lists every sound; ones not remade this run are measured from their files.
         if not args.check:
             for name in all_names():

@@ -18,12 +18,12 @@ def _at(seconds):
 
 
 def btn_tap():
-    """A soft rounded pop, the everyday button press."""
+    """A soft rounded pip, the everyday button press."""
     rng = _rng("btn_tap")
-    n = n_of(0.09)
-    f = glide(1400.0, 700.0, n, 0.5)
-    body = sine(f, n) * attack_decay(n, 0.002, 0.018)
-    click = highpass(noise(rng, n), 3000.0) * decay(n, 0.003) * 0.25
+    n = n_of(0.08)
+    f = glide(1900.0, 1300.0, n, 0.5)
+    body = (sine(f, n) + 0.2 * sine(2 * f, n)) * attack_decay(n, 0.002, 0.016)
+    click = highpass(noise(rng, n), 5000.0) * decay(n, 0.002) * 0.15
     return body + click
 
 
@@ -113,12 +113,14 @@ def level_appear():
 
 
 def bottom_bar_appear():
-    """A light rising swish as the bar slides in."""
+    """A low rising swish that lands with a soft thud as the bar slides in."""
     rng = _rng("bottom_bar_appear")
-    n = n_of(0.26)
-    sw = one_pole_sweep(noise(rng, n), np.geomspace(500.0, 6000.0, n))
-    sw = highpass(sw, 400.0) * np.sin(np.linspace(0, np.pi, n)) ** 1.5
-    return sw + 0.15 * sine(glide(500.0, 900.0, n), n) * np.sin(np.linspace(0, np.pi, n)) ** 2
+    n = n_of(0.3)
+    sw = one_pole_sweep(noise(rng, n), np.geomspace(200.0, 2200.0, n))
+    out = highpass(sw, 120.0) * np.sin(np.linspace(0, np.pi, n)) ** 1.5
+    m = n_of(0.12)
+    thud = sine(glide(180.0, 90.0, m), m) * attack_decay(m, 0.004, 0.03)
+    return mix_into(out, thud, n_of(0.2), 0.5)
 
 
 def _coin(freq, seconds=0.35):
@@ -202,18 +204,18 @@ def win_star_appear():
 def tile_tap():
     """A short woody tick under the finger."""
     rng = _rng("tile_tap")
-    n = n_of(0.07)
-    body = sine(glide(1100.0, 800.0, n), n) * attack_decay(n, 0.001, 0.012)
-    wood = bandpass(noise(rng, n), 900.0, 4000.0) * decay(n, 0.006) * 0.5
+    n = n_of(0.08)
+    body = sine(glide(760.0, 600.0, n), n) * attack_decay(n, 0.001, 0.014)
+    wood = bandpass(noise(rng, n), 1500.0, 4500.0) * decay(n, 0.008) * 0.7
     return body + wood
 
 
 def tile_move_to_slot():
-    """A soft air swish of the flying tile."""
+    """A quick airy swish of the flying tile, higher and shorter than the bar's."""
     rng = _rng("tile_move_to_slot")
-    n = n_of(0.2)
-    sw = one_pole_sweep(noise(rng, n), np.geomspace(1500.0, 4500.0, n))
-    return highpass(sw, 700.0) * np.sin(np.linspace(0, np.pi, n)) ** 2
+    n = n_of(0.16)
+    sw = one_pole_sweep(noise(rng, n), np.geomspace(3000.0, 9000.0, n))
+    return highpass(sw, 1800.0) * np.sin(np.linspace(0, np.pi, n)) ** 2
 
 
 def tile_move_to_slot_finish():
@@ -237,15 +239,17 @@ def tile_match_3():
 
 
 def tile_all_matched():
-    """The board is clear: a wide sweep of bells up two octaves."""
+    """The board is clear: a harp strum over a warm low swell, crowned by a bell chord."""
     rng = _rng("tile_all_matched")
-    out = np.zeros(n_of(1.0))
-    for i, note in enumerate((72, 76, 79, 84, 88, 91, 96)):
-        out = mix_into(out, bell(midi_hz(note), 0.5, tau=0.28), _at(0.05 * i), 0.22)
-        out = mix_into(out, pluck(midi_hz(note - 12), 0.45, tau=0.3), _at(0.05 * i), 0.18)
-    shimmer = highpass(noise(rng, n_of(0.7)), 6500.0) * attack_decay(n_of(0.7), 0.25, 0.2) * 0.1
-    out = mix_into(out, shimmer, _at(0.1))
-    return with_reverb(out, _room(rng, 0.8, 0.26), 0.25)[: n_of(1.05)]
+    out = np.zeros(n_of(1.1))
+    for i, note in enumerate((48, 55, 60, 64, 67, 72, 76, 79)):
+        out = mix_into(out, pluck(midi_hz(note), 0.9, brightness=0.8, tau=0.45), _at(0.035 * i), 0.2)
+    n = n_of(0.8)
+    swell = (sine(midi_hz(36), n) + 0.3 * sine(midi_hz(48), n)) * adsr(n, 0.15, 0.5) * 0.35
+    out = mix_into(out, swell, 0)
+    for note in (84, 88, 91):
+        out = mix_into(out, bell(midi_hz(note), 0.6, tau=0.3), _at(0.32), 0.12)
+    return with_reverb(out, _room(rng, 0.8, 0.26), 0.25)[: n_of(1.15)]
 
 
 def tile_slot_full():
