@@ -1,0 +1,45 @@
+"""Regenerates the game's pictures, the list of named pictures, the contact sheet and the theme previews.
+
+    python3 -m tools.qvart              # pictures, then the docs
+    python3 -m tools.qvart --docs-only  # only the contact sheet and previews (from the pictures on disk)
+    python3 -m tools.qvart --check      # only check that every named picture exists
+The animation clips and their pictures come from python3 -m tools.qvart.anim; tools/make_assets.sh runs all.
+"""
+import argparse
+import sys
+
+from . import common, names
+
+
+def report_missing():
+    missing = names.missing()
+    for n in missing:
+        print("qvart: missing picture " + n, file=sys.stderr)
+    return missing
+
+
+def main(argv=None):
+    ap = argparse.ArgumentParser(prog="python3 -m tools.qvart")
+    ap.add_argument("--no-docs", action="store_true", help="do not rebuild the contact sheet and previews")
+    ap.add_argument("--docs-only", action="store_true", help="only rebuild the contact sheet and previews")
+    ap.add_argument("--check", action="store_true", help="only check the pictures against image_names.txt")
+    args = ap.parse_args(argv)
+    if args.check:
+        return 1 if report_missing() else 0
+
+    from . import sheet
+    if not args.docs_only:
+        from . import themes, ui
+        parts = ui.build()
+        themes.build(parts["tile_bg"])
+        names.write()
+        print("qvart: wrote %d pictures" % len(common.WRITTEN))
+    if not args.no_docs:
+        pages = sheet.contact_sheet()
+        sheet.previews()
+        print("qvart: wrote %d contact sheet pages and the theme previews" % len(pages))
+    return 1 if report_missing() else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
