@@ -23,11 +23,22 @@ std::string UtcStamp() {
   return buf;
 }
 
-// Result codes that mean the file itself is not a usable store (as opposed to locked or unwritable).
-bool IsBadFile(int rc) {
-  const int primary = rc & 0xff;
-  return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT || primary == SQLITE_FORMAT ||
-         primary == SQLITE_SCHEMA;
+// Result codes that mean the file itself cannot serve as a store: not a database, damaged, or
+// unreadable. Busy, locked and out-of-memory are passing troubles and never move a file.
+bool IsUnusableFile(int rc) {
+  switch (rc & 0xff) {
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT:
+    case SQLITE_FORMAT:
+    case SQLITE_SCHEMA:
+    case SQLITE_CANTOPEN:
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+    case SQLITE_IOERR:
+      return true;
+    default:
+      return false;
+  }
 }
 
 // Steps a statement that was bound by the caller and resets it afterwards.
@@ -53,6 +64,7 @@ SqlitePrefStore::SqlitePrefStore(std::filesystem::path path) : path_(std::move(p
   std::error_code ec;
   if (path_.has_parent_path()) std::filesystem::create_directories(path_.parent_path(), ec);
   if (OpenFile()) return;
+  // A bad file was moved aside: a fresh store can start in its place.
   if (!movedAside_.empty() && OpenFile()) return;
   log::Errorf("SqlitePrefStore:Open => cannot use '{}'; preferences are kept in memory for this run",
               path_.string());
@@ -67,78 +79,83 @@ SqlitePrefStore::~SqlitePrefStore() {
 // Opening
 
 bool SqlitePrefStore::OpenFile() {
-  int rc = sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-  if (rc != SQLITE_OK) {
-    log::Errorf("SqlitePrefStore:Open => '{}': {}", path_.string(), db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc));
-    const bool bad = IsBadFile(rc);
-    Close();
-    if (bad && movedAside_.empty()) MoveAside(sqlite3_errstr(rc));
-    return false;
+  int rc = SQLITE_OK;
+  std::string why;
+  if (TryOpen(&rc, &why)) return true;
+  Close();
+  std::error_code ec;
+  const bool exists = std::filesystem::exists(path_, ec) || std::filesystem::is_symlink(path_, ec);
+  if (exists && IsUnusableFile(rc) && movedAside_.empty()) {
+    MoveAside(why);
+  } else {
+    log::Errorf("SqlitePrefStore:Open => '{}': {}", path_.string(), why);
   }
-  sqlite3_busy_timeout(db_, 1000);
-  // WAL with a full sync on every commit: a committed Flush survives a kill or a power cut.
-  rc = sqlite3_exec(db_, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
-  if (rc == SQLITE_OK) rc = sqlite3_exec(db_, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
-  if (rc != SQLITE_OK) {
-    const std::string why = sqlite3_errmsg(db_);
-    Close();
-    if (IsBadFile(rc) && movedAside_.empty()) {
-      MoveAside(why);
-    } else {
-      log::Errorf("SqlitePrefStore:Open => '{}': {}", path_.string(), why);
-    }
-    return false;
-  }
-  if (!CheckOrCreateSchema()) return false;
-  return Prepare();
+  return false;
 }
 
-bool SqlitePrefStore::CheckOrCreateSchema() {
+bool SqlitePrefStore::TryOpen(int* rc, std::string* why) {
+  auto fail = [&](int code, std::string text) {
+    *rc = code;
+    *why = std::move(text);
+    return false;
+  };
+  *rc = sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  if (*rc != SQLITE_OK) return fail(*rc, db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(*rc));
+  // SQLite quietly falls back to read-only for a write-protected file; we could never save into it.
+  if (sqlite3_db_readonly(db_, "main") == 1) return fail(SQLITE_READONLY, "the file is read-only");
+  sqlite3_busy_timeout(db_, 1000);
+  // Checked before anything is changed, so a file that is not ours is moved aside exactly as it was.
+  if (!CheckOrCreateSchema(rc, why)) return false;
+  // WAL with a full sync on every commit: a committed Flush survives a kill or a power cut. Where WAL
+  // cannot be had, the rollback journal with the same sync level is just as durable.
+  int code = sqlite3_exec(db_, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+  if (code == SQLITE_OK) code = sqlite3_exec(db_, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
+  if (code != SQLITE_OK) return fail(code, sqlite3_errmsg(db_));
+  if (!Prepare()) return fail(SQLITE_ERROR, "cannot prepare statements");
+  return true;
+}
+
+bool SqlitePrefStore::CheckOrCreateSchema(int* rc, std::string* why) {
+  auto fail = [&](int code, std::string text) {
+    *rc = code;
+    *why = std::move(text);
+    return false;
+  };
   // Which tables are there, and is the file sound?
   std::vector<std::string> tables;
   sqlite3_stmt* s = nullptr;
-  int rc = sqlite3_prepare_v2(db_, "SELECT name FROM sqlite_master WHERE type='table'", -1, &s, nullptr);
-  while (rc == SQLITE_OK && (rc = sqlite3_step(s)) == SQLITE_ROW)
-    tables.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
-  if (rc == SQLITE_DONE) rc = SQLITE_OK;
+  int code = sqlite3_prepare_v2(db_, "SELECT name FROM sqlite_master WHERE type='table'", -1, &s, nullptr);
+  if (code == SQLITE_OK) {
+    while ((code = sqlite3_step(s)) == SQLITE_ROW)
+      tables.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
+    if (code == SQLITE_DONE) code = SQLITE_OK;
+  }
+  if (code != SQLITE_OK) {
+    std::string text = sqlite3_errmsg(db_);
+    sqlite3_finalize(s);
+    return fail(code, text);
+  }
   sqlite3_finalize(s);
 
-  std::string problem;
-  if (rc != SQLITE_OK) {
-    if (!IsBadFile(rc)) {
-      log::Errorf("SqlitePrefStore:Open => '{}': {}", path_.string(), sqlite3_errmsg(db_));
-      Close();
-      return false;
-    }
-    problem = sqlite3_errmsg(db_);
-  } else if (tables.empty()) {
-    if (!Exec(kCreateSchema)) {
-      Close();
-      return false;
-    }
+  if (tables.empty()) {
+    if (!Exec(kCreateSchema)) return fail(sqlite3_errcode(db_), sqlite3_errmsg(db_));
     return true;
-  } else if (tables.size() != 1 || tables[0] != "prefs") {
-    problem = "unexpected tables";
-  } else {
-    std::vector<std::string> columns;
-    rc = sqlite3_prepare_v2(db_, "SELECT name FROM pragma_table_info('prefs')", -1, &s, nullptr);
-    while (rc == SQLITE_OK && (rc = sqlite3_step(s)) == SQLITE_ROW)
-      columns.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
-    sqlite3_finalize(s);
-    if (columns != std::vector<std::string>{"key", "value"}) problem = "unexpected columns";
   }
-  if (problem.empty()) {
-    std::string check;
-    rc = sqlite3_prepare_v2(db_, "PRAGMA quick_check", -1, &s, nullptr);
-    if (rc == SQLITE_OK && (rc = sqlite3_step(s)) == SQLITE_ROW)
-      check = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
-    sqlite3_finalize(s);
-    if (check != "ok") problem = check.empty() ? std::string(sqlite3_errmsg(db_)) : check;
-  }
-  if (problem.empty()) return true;
-  Close();
-  if (movedAside_.empty()) MoveAside(problem);
-  return false;
+  if (tables.size() != 1 || tables[0] != "prefs") return fail(SQLITE_FORMAT, "unexpected tables");
+  std::vector<std::string> columns;
+  if (sqlite3_prepare_v2(db_, "SELECT name FROM pragma_table_info('prefs')", -1, &s, nullptr) == SQLITE_OK)
+    while (sqlite3_step(s) == SQLITE_ROW) columns.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
+  sqlite3_finalize(s);
+  if (columns != std::vector<std::string>{"key", "value"}) return fail(SQLITE_FORMAT, "unexpected columns");
+
+  std::string check;
+  code = sqlite3_prepare_v2(db_, "PRAGMA quick_check", -1, &s, nullptr);
+  if (code == SQLITE_OK && (code = sqlite3_step(s)) == SQLITE_ROW)
+    check = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+  if (check.empty()) check = sqlite3_errmsg(db_);
+  sqlite3_finalize(s);
+  if (check != "ok") return fail(code == SQLITE_ROW ? SQLITE_CORRUPT : code, check);
+  return true;
 }
 
 void SqlitePrefStore::MoveAside(const std::string& why) {

@@ -45,7 +45,8 @@ class SqlitePrefStore : public PrefStore {
 
  private:
   bool OpenFile();
-  bool CheckOrCreateSchema();
+  bool TryOpen(int* rc, std::string* why);
+  bool CheckOrCreateSchema(int* rc, std::string* why);
   void MoveAside(const std::string& why);
   void OpenInMemory();
   bool Prepare();

@@ -1,0 +1,279 @@
+#include "platform/prefs/sqlite_pref_store.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <limits>
+#include <memory>
+
+#include "platform/core/log.h"
+#include "platform/prefs/memory_pref_store.h"
+
+namespace qv {
+namespace {
+
+namespace fs = std::filesystem;
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string tmpl = (fs::temp_directory_path() / "qv-prefs-XXXXXX").string();
+    if (mkdtemp(tmpl.data())) path_ = tmpl;
+  }
+  ~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+std::string ReadAll(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// "ok" when SQLite finds the file sound.
+std::string IntegrityCheck(const fs::path& p) {
+  sqlite3* db = nullptr;
+  std::string result = "cannot open";
+  if (sqlite3_open_v2(p.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
+      result = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+    else
+      result = sqlite3_errmsg(db);
+    sqlite3_finalize(s);
+  }
+  sqlite3_close(db);
+  return result;
+}
+
+// The same contract holds for both stores.
+class PrefStoreContract : public ::testing::TestWithParam<const char*> {
+ protected:
+  void SetUp() override {
+    if (std::string(GetParam()) == "sqlite")
+      store_ = std::make_unique<SqlitePrefStore>(dir_.path() / "prefs.sqlite3");
+    else
+      store_ = std::make_unique<MemoryPrefStore>();
+  }
+  TempDir dir_;
+  std::unique_ptr<PrefStore> store_;
+};
+
+TEST_P(PrefStoreContract, TypesDefaultsAndMismatches) {
+  PrefStore& s = *store_;
+  const std::string withNul("a\0b", 3);
+  s.SetInt("int", std::numeric_limits<int64_t>::min());
+  s.SetInt("small", 7);
+  s.SetFloat("float", 0.1);
+  s.SetFloat("whole", 2.0);
+  s.SetString("text", "héllo 漢字 🎲");
+  s.SetString("nul", withNul);
+  s.SetString("empty", "");
+
+  EXPECT_EQ(s.GetInt("int"), std::numeric_limits<int64_t>::min());
+  EXPECT_EQ(s.GetInt("small", 3), 7);
+  EXPECT_DOUBLE_EQ(s.GetFloat("float"), 0.1);
+  EXPECT_DOUBLE_EQ(s.GetFloat("whole", -1), 2.0);
+  EXPECT_EQ(s.GetString("text"), "héllo 漢字 🎲");
+  EXPECT_EQ(s.GetString("nul"), withNul);
+  EXPECT_EQ(s.GetString("empty", "def"), "");
+  EXPECT_TRUE(s.HasKey("empty"));
+
+  // Missing keys and keys of another type give the caller's default.
+  EXPECT_EQ(s.GetInt("missing", 42), 42);
+  EXPECT_DOUBLE_EQ(s.GetFloat("missing", 1.5), 1.5);
+  EXPECT_EQ(s.GetString("missing", "d"), "d");
+  EXPECT_EQ(s.GetInt("text", 5), 5);
+  EXPECT_EQ(s.GetInt("whole", 5), 5);
+  EXPECT_DOUBLE_EQ(s.GetFloat("small", 9), 9);
+  EXPECT_EQ(s.GetString("small", "d"), "d");
+
+  // A later write of another type replaces the value.
+  s.SetString("small", "now text");
+  EXPECT_EQ(s.GetInt("small", -1), -1);
+  EXPECT_EQ(s.GetString("small"), "now text");
+}
+
+TEST_P(PrefStoreContract, HasDeleteKeysAndDeleteAll) {
+  PrefStore& s = *store_;
+  s.SetInt("b", 1);
+  s.SetString("a", "x");
+  s.SetFloat("c", 1);
+  EXPECT_EQ(s.Keys(), (std::vector<std::string>{"a", "b", "c"}));
+  EXPECT_FALSE(s.HasKey("zzz"));
+  s.DeleteKey("b");
+  s.DeleteKey("never-there");
+  EXPECT_FALSE(s.HasKey("b"));
+  EXPECT_EQ(s.GetInt("b", 9), 9);
+  s.Flush();
+  s.DeleteAll();
+  EXPECT_TRUE(s.Keys().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, PrefStoreContract, ::testing::Values("sqlite", "memory"));
+
+class SqlitePrefStoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    file_ = dir_.path() / "prefs.sqlite3";
+    log::ClearRecent();
+  }
+  TempDir dir_;
+  fs::path file_;
+};
+
+TEST_F(SqlitePrefStoreTest, ValuesSurviveReopen) {
+  {
+    SqlitePrefStore s(file_);
+    EXPECT_FALSE(s.inMemory());
+    s.SetInt("QvLevel", 12);
+    s.SetFloat("QvVolume", 0.25);
+    s.SetString("QvMyData", "cipher text");
+    s.SetInt("gone", 1);
+    s.Flush();
+    s.DeleteKey("gone");
+    // Not flushed: the destructor commits it.
+    s.SetString("late", "written at close");
+  }
+  SqlitePrefStore s(file_);
+  EXPECT_EQ(s.GetInt("QvLevel"), 12);
+  EXPECT_DOUBLE_EQ(s.GetFloat("QvVolume"), 0.25);
+  EXPECT_EQ(s.GetString("QvMyData"), "cipher text");
+  EXPECT_FALSE(s.HasKey("gone"));
+  EXPECT_EQ(s.GetString("late"), "written at close");
+  EXPECT_EQ(IntegrityCheck(file_), "ok");
+}
+
+TEST_F(SqlitePrefStoreTest, KeysAndValuesAreDataNotSql) {
+  const std::string key = "k'); DROP TABLE prefs; --";
+  const std::string value = "v' OR '1'='1";
+  {
+    SqlitePrefStore s(file_);
+    s.SetString(key, value);
+    s.SetInt("other", 1);
+    s.Flush();
+  }
+  SqlitePrefStore s(file_);
+  EXPECT_EQ(s.GetString(key), value);
+  EXPECT_EQ(s.Keys().size(), 2u);
+  EXPECT_FALSE(s.HasKey("k"));
+}
+
+// Makes a real SQLite file whose only table is not ours.
+void WriteForeignDatabase(const fs::path& p) {
+  sqlite3* db = nullptr;
+  sqlite3_open(p.c_str(), &db);
+  sqlite3_exec(db, "CREATE TABLE other (x); INSERT INTO other VALUES (1);", nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+}
+
+TEST_F(SqlitePrefStoreTest, UnreadableStoreIsMovedAsideAndAFreshOneStarts) {
+  const struct {
+    const char* name;
+    std::function<void(const fs::path&)> make;
+  } cases[] = {
+      {"garbage", [](const fs::path& p) { std::ofstream(p, std::ios::binary) << std::string(5000, '\x7f'); }},
+      {"truncated header",
+       [](const fs::path& p) { std::ofstream(p, std::ios::binary) << std::string("SQLite format 3\0", 16) << "xx"; }},
+      {"foreign tables", WriteForeignDatabase},
+      {"a folder", [](const fs::path& p) { fs::create_directories(p / "inside"); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir_.path());
+    fs::create_directories(dir_.path());
+    c.make(file_);
+    const bool wasFile = fs::is_regular_file(file_);
+    const std::string before = wasFile ? ReadAll(file_) : "";
+    log::ClearRecent();
+    {
+      SqlitePrefStore s(file_);
+      EXPECT_FALSE(s.inMemory());
+      ASSERT_FALSE(s.movedAsidePath().empty());
+      EXPECT_NE(s.movedAsidePath().string().find("prefs.sqlite3.corrupt-"), std::string::npos);
+      if (wasFile) EXPECT_TRUE(ReadAll(s.movedAsidePath()) == before) << "moved file differs";
+      else EXPECT_TRUE(fs::is_directory(s.movedAsidePath() / "inside"));
+      EXPECT_TRUE(log::RecentContains("moved to"));
+      EXPECT_FALSE(s.HasKey("anything"));
+      s.SetInt("fresh", 1);
+      s.Flush();
+    }
+    EXPECT_EQ(SqlitePrefStore(file_).GetInt("fresh"), 1);
+  }
+}
+
+TEST_F(SqlitePrefStoreTest, UnusableFolderFallsBackToMemory) {
+  // A plain file where the data folder should be: not even root can create the store under it.
+  std::ofstream(dir_.path() / "blocker") << "x";
+  SqlitePrefStore s(dir_.path() / "blocker" / "prefs.sqlite3");
+  EXPECT_TRUE(s.inMemory());
+  EXPECT_TRUE(log::RecentContains("kept in memory for this run"));
+  s.SetInt("a", 3);
+  s.Flush();
+  EXPECT_EQ(s.GetInt("a"), 3);
+  EXPECT_TRUE(fs::is_regular_file(dir_.path() / "blocker"));
+}
+
+// A child streams writes and flushes and reports each flushed counter through a pipe; it is killed
+// with SIGKILL mid-stream, several times over the same file. Every reported write must be there.
+TEST_F(SqlitePrefStoreTest, FlushedWritesSurviveKill) {
+  int64_t lastReported = 0;
+  for (int round = 0; round < 4; ++round) {
+    SCOPED_TRACE(round);
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      close(fds[0]);
+      SqlitePrefStore s(file_);
+      int64_t n = s.GetInt("counter");
+      for (int i = 0; i < 200000; ++i) {
+        ++n;
+        s.SetInt("counter", n);
+        s.SetString("entry_" + std::to_string(n), std::string(64 + n % 200, 'a' + n % 26));
+        s.Flush();
+        if (write(fds[1], &n, sizeof n) != static_cast<ssize_t>(sizeof n)) _exit(3);
+      }
+      _exit(2);
+    }
+    close(fds[1]);
+    // Kill after a varying number of flushes, so the kill lands at different points of a write.
+    const int killAfter = 40 + round * 37;
+    int64_t got = 0;
+    int seen = 0;
+    while (seen < killAfter && read(fds[0], &got, sizeof got) == static_cast<ssize_t>(sizeof got)) {
+      lastReported = got;
+      ++seen;
+    }
+    kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "child ended on its own with " << WEXITSTATUS(status);
+    // Reports already in the pipe were flushed before the kill.
+    while (read(fds[0], &got, sizeof got) == static_cast<ssize_t>(sizeof got)) lastReported = got;
+    close(fds[0]);
+    ASSERT_EQ(seen, killAfter);
+
+    SqlitePrefStore s(file_);
+    ASSERT_TRUE(s.movedAsidePath().empty());
+    EXPECT_GE(s.GetInt("counter"), lastReported);
+    for (int64_t n = 1; n <= lastReported; ++n)
+      ASSERT_EQ(s.GetString("entry_" + std::to_string(n)), std::string(64 + n % 200, 'a' + n % 26)) << n;
+  }
+  EXPECT_EQ(IntegrityCheck(file_), "ok");
+}
+
+}  // namespace
+}  // namespace qv
