@@ -24,6 +24,11 @@ struct DrawItem {
   Color color;                       // tint and alpha
   SortKey key;
   Rect clip;                         // screen pixels; empty: no clipping (scroll views)
+  // Any four corners instead of `quad` (radial fills need triangles: repeat a corner). Positions are
+  // in the item's space; `uvs` are 0..1 inside `src`. Order: top left, top right, bottom left, bottom right.
+  bool freeCorners = false;
+  Vec2 corners[4];
+  Vec2 uvs[4];
 
   // A quad covering `local` (units of an object whose world transform is `localToWorld`, y up).
   static Affine2D WorldQuad(const Affine2D& localToWorld, const Rect& local) {

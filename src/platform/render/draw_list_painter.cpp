@@ -86,7 +86,22 @@ void DrawListPainter::Paint(const DrawList& list, const Camera& camera, int widt
   for (const DrawItem& item : list.items()) {
     if (item.color.a <= 0) continue;
     const Affine2D m = item.space == DrawSpace::World ? worldToScreen * item.quad : item.quad;
-    const Rect bounds = m.ApplyRect({0, 0, 1, 1});
+    Vec2 pos[4];
+    if (item.freeCorners) {
+      const Affine2D toPx = item.space == DrawSpace::World ? worldToScreen : Affine2D{};
+      for (int k = 0; k < 4; ++k) pos[k] = toPx.Apply(item.corners[k]);
+    } else {
+      pos[0] = m.Apply({0, 0});
+      pos[1] = m.Apply({1, 0});
+      pos[2] = m.Apply({0, 1});
+      pos[3] = m.Apply({1, 1});
+    }
+    float bx0 = pos[0].x, bx1 = pos[0].x, by0 = pos[0].y, by1 = pos[0].y;
+    for (const Vec2& q : pos) {
+      bx0 = std::min(bx0, q.x); bx1 = std::max(bx1, q.x);
+      by0 = std::min(by0, q.y); by1 = std::max(by1, q.y);
+    }
+    const Rect bounds{bx0, by0, bx1 - bx0, by1 - by0};
     if (!bounds.Overlaps(screen)) continue;
 
     SDL_Texture* tex = nullptr;
@@ -110,11 +125,17 @@ void DrawListPainter::Paint(const DrawList& list, const Camera& camera, int widt
 
     const SDL_Color c{ToByte(item.color.r), ToByte(item.color.g), ToByte(item.color.b), ToByte(item.color.a)};
     const int base = static_cast<int>(vertices_.size());
-    const Vec2 p00 = m.Apply({0, 0}), p10 = m.Apply({1, 0}), p01 = m.Apply({0, 1}), p11 = m.Apply({1, 1});
-    vertices_.push_back({{p00.x, p00.y}, c, {u0, v0}});
-    vertices_.push_back({{p10.x, p10.y}, c, {u1, v0}});
-    vertices_.push_back({{p01.x, p01.y}, c, {u0, v1}});
-    vertices_.push_back({{p11.x, p11.y}, c, {u1, v1}});
+    if (item.freeCorners) {
+      for (int k = 0; k < 4; ++k) {
+        const Vec2 uv = item.uvs[k];
+        vertices_.push_back({{pos[k].x, pos[k].y}, c, {u0 + uv.x * (u1 - u0), v0 + uv.y * (v1 - v0)}});
+      }
+    } else {
+      vertices_.push_back({{pos[0].x, pos[0].y}, c, {u0, v0}});
+      vertices_.push_back({{pos[1].x, pos[1].y}, c, {u1, v0}});
+      vertices_.push_back({{pos[2].x, pos[2].y}, c, {u0, v1}});
+      vertices_.push_back({{pos[3].x, pos[3].y}, c, {u1, v1}});
+    }
     for (int i : {0, 1, 2, 1, 3, 2}) indices_.push_back(base + i);
   }
   Flush();
