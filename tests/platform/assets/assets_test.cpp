@@ -1,11 +1,13 @@
 // Asset names, pictures and sheets, object templates and read-only data files, including bad input.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <string>
 #include <thread>
 
-#include <httplib.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "platform/assets/asset_paths.h"
 #include "platform/assets/image_assets.h"
@@ -21,6 +23,51 @@ namespace qv {
 namespace {
 
 const std::string kData = std::string(QV_TEST_DATA_DIR) + "/assets";
+
+// A one-thread HTTP/1.0 server on the loopback: answers one path with a body, everything else 404.
+class TinyServer {
+ public:
+  TinyServer(std::string path, std::string body) : path_(std::move(path)), body_(std::move(body)) {
+    fd_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (bind(fd_, reinterpret_cast<sockaddr*>(&a), len) != 0 || listen(fd_, 8) != 0 ||
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+      return;
+    port_ = ntohs(a.sin_port);
+    thread_ = std::thread([this] { Serve(); });
+  }
+  ~TinyServer() {
+    shutdown(fd_, SHUT_RDWR);
+    close(fd_);
+    if (thread_.joinable()) thread_.join();
+  }
+  int port() const { return port_; }
+
+ private:
+  void Serve() {
+    for (;;) {
+      const int c = accept(fd_, nullptr, nullptr);
+      if (c < 0) return;
+      std::string req;
+      char buf[1024];
+      ssize_t n;
+      while (req.find("\r\n\r\n") == std::string::npos && (n = recv(c, buf, sizeof buf, 0)) > 0) req.append(buf, n);
+      const bool hit = req.rfind("GET " + path_ + " ", 0) == 0;
+      const std::string body = hit ? body_ : "not here";
+      const std::string res = std::string(hit ? "HTTP/1.0 200 OK" : "HTTP/1.0 404 Not Found") +
+                              "\r\nContent-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+      send(c, res.data(), res.size(), MSG_NOSIGNAL);
+      close(c);
+    }
+  }
+  std::string path_, body_;
+  int fd_ = -1;
+  int port_ = 0;
+  std::thread thread_;
+};
 
 class AssetsTest : public ::testing::Test {
  protected:
@@ -167,15 +214,9 @@ TEST_F(AssetsTest, DataFilesAreReadFromTheFolder) {
 }
 
 TEST_F(AssetsTest, DataFilesAreDownloadedWhenTheFolderIsAnAddress) {
-  httplib::Server server;
-  server.Get("/data/build_info.json", [](const httplib::Request&, httplib::Response& res) {
-    res.set_content("{\"build\":\"remote\"}", "application/json");
-  });
-  const int port = server.bind_to_any_port("127.0.0.1");
-  ASSERT_GT(port, 0);
-  std::thread serving([&] { server.listen_after_bind(); });
-
-  StreamingAssets::SetLocation("http://127.0.0.1:" + std::to_string(port) + "/data");
+  TinyServer server("/data/build_info.json", "{\"build\":\"remote\"}");
+  ASSERT_GT(server.port(), 0);
+  StreamingAssets::SetLocation("http://127.0.0.1:" + std::to_string(server.port()) + "/data");
   std::string found, missing;
   int answers = 0;
   StreamingAssets::Read("build_info.json", [&](const std::string& t) { found = t, ++answers; });
@@ -185,8 +226,6 @@ TEST_F(AssetsTest, DataFilesAreDownloadedWhenTheFolderIsAnAddress) {
     HttpClient::Instance().WaitForActivity(20);
     engine.Step(1.0 / 60);
   }
-  server.stop();
-  serving.join();
   EXPECT_EQ(answers, 2);
   EXPECT_EQ(found, "{\"build\":\"remote\"}");
   EXPECT_TRUE(log::RecentContains("download of"));
