@@ -4,6 +4,7 @@
 
 #include "platform/assets/asset_paths.h"
 #include "platform/audio/clip_length.h"
+#include "platform/audio/sdl_mixer_audio.h"
 #include "platform/automation/state_dump.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
@@ -35,6 +36,13 @@ void AudioSystem::SetBackend(std::unique_ptr<AudioBackend> backend) {
   StopMusic();
   backend_ = backend ? std::move(backend) : std::make_unique<SilentAudio>();
   lengths_.clear();
+}
+
+bool AudioSystem::OpenDevice() {
+  auto device = SdlMixerAudio::Open();
+  if (!device) return false;
+  SetBackend(std::move(device));
+  return true;
 }
 
 double AudioSystem::Now() {

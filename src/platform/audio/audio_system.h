@@ -27,6 +27,8 @@ class AudioSystem {
 
   // Backend: replacing it stops everything that plays.
   void SetBackend(std::unique_ptr<AudioBackend> backend);
+  // The sound device through SDL_mixer; false (staying silent, with a log line) when there is none.
+  bool OpenDevice();
   AudioBackend& backend() { return *backend_; }
 
   // Clips are sound assets: a bare name ("btn_tap") is looked up under Sounds/, a name with a folder

@@ -4,6 +4,7 @@
 
 #include "platform/assets/asset_paths.h"
 #include "platform/core/log.h"
+#include "platform/text/font_library.h"
 
 namespace qv {
 namespace {
@@ -79,6 +80,8 @@ std::optional<StringTable> Localization::LoadTable(const std::string& code) {
 
 void Localization::LoadTables() {
   const std::string code = SelectedLocale().code;
+  // Han characters take the shapes the reader's language expects (Japanese, Korean or Chinese forms).
+  FontLibrary::Get().SetDefaultLocale(code);
   table_ = LoadTable(code);
   tableBroken_ = !table_.has_value();
   if (code == kFallbackCode) {

@@ -40,7 +40,8 @@ class Localization {
   const std::vector<LocaleInfo>& AvailableLocales() const { return locales_; }
   int SelectedLocaleIndex() const { return selected_; }
   const LocaleInfo& SelectedLocale() const;
-  // Switches the language (initialising first when needed) and tells every listener; the same
+  // Switches the language (initialising first when needed), makes it the text's locale hint and
+  // tells every listener; the same
   // language again does nothing. False (with a log line) for an index or code not in the list.
   bool SelectLocale(int index);
   bool SelectLocale(std::string_view code);

@@ -1,6 +1,7 @@
 // Effects restart instead of layering, the one music player, and what the silent backend reports.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -66,6 +67,23 @@ TEST_F(AudioSystemTest, ClipLengthsComeFromTheFiles) {
   EXPECT_NEAR(*audio.ClipLength("Sounds/bg_music"), 2.0, 1e-6);
   EXPECT_FALSE(audio.ClipLength("broken"));
   EXPECT_FALSE(ReadClipLength(std::string(QV_TEST_DATA_DIR) + "/assets/Resources/Sounds/none.wav"));
+}
+
+TEST(ClipLengthTest, ShippedOggClipsHaveLengthsFromTheirHeaders) {
+  const auto dir = std::filesystem::path(QV_ASSETS_DIR) / "Resources/Sounds";
+  int clips = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    if (entry.path().extension() != ".ogg") continue;
+    ++clips;
+    const auto length = ReadClipLength(entry.path());
+    ASSERT_TRUE(length) << entry.path();
+    EXPECT_GT(*length, 0.01) << entry.path();
+    EXPECT_LT(*length, 120) << entry.path();
+  }
+  EXPECT_GT(clips, 0);
+  // A cut-off file and a file that is not sound give none.
+  EXPECT_FALSE(OggLength("OggS\0\2", "OggS\0\2"));
+  EXPECT_FALSE(OggLength("RIFF....WAVE", "RIFF....WAVE"));
 }
 
 TEST_F(AudioSystemTest, EffectEndsAfterItsLengthOnTheGameClock) {

@@ -12,6 +12,7 @@
 #include "platform/l10n/locale_list.h"
 #include "platform/l10n/localization.h"
 #include "platform/l10n/localized_string.h"
+#include "platform/text/font_library.h"
 
 namespace qv {
 namespace {
@@ -121,6 +122,7 @@ TEST_F(LocalizationTest, LanguageChangeTellsLiveListenersOnly) {
 
   ASSERT_TRUE(l10n.SelectLocale(1));
   EXPECT_EQ(l10n.SelectedLocale().code, "fr");
+  EXPECT_EQ(FontLibrary::Get().defaultLocale(), "fr");
   EXPECT_EQ(l10n.GetText("popup_win_title_", {"3"}), "Niveau 3");
   EXPECT_EQ(heard, (std::vector<std::string>{"alive fr", "plain fr"}));
 
