@@ -173,8 +173,9 @@ def make(name, tmp):
         x = fade_edges(x - x.mean())
     x = level(x, target)
     if kind == "effect":
-        # A breath of silence on both ends keeps the codec's smear off the first and last samples.
-        x = np.concatenate([np.zeros(int(SR * 0.002)), fade_edges(x), np.zeros(int(SR * 0.005))])
+        # A breath of silence on both ends keeps the codec's smear off the first and last samples; the
+        # longer tail is what a resampling player may drop at the end, so only silence is lost.
+        x = np.concatenate([np.zeros(int(SR * 0.002)), fade_edges(x), np.zeros(int(SR * 0.02))])
     source_problems = []
     if kind == "music":
         # Before the codec adds its noise the seam must be as smooth as the samples around it.
