@@ -2,7 +2,10 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
+
+#include "state/deployment_settings.h"
 
 namespace qv::AppConst {
 
@@ -57,6 +60,15 @@ inline constexpr std::string_view LoginTypeFacebook = "Facebook";
 
 // Application id
 inline constexpr std::string_view AndroidPackageName = "com.quorvel.app";
+
+// Links: deployment settings, read when asked so a reloaded settings file takes effect.
+// The store's app-details address; the package id is appended by the caller.
+inline std::string PlayStoreLink() { return DeploymentSettings::Current()->PlayStoreLink; }
+inline std::string PrivacyPolicyUrl() { return DeploymentSettings::Current()->PrivacyPolicyUrl; }
+inline std::string TermsOfServicesUrl() { return DeploymentSettings::Current()->TermsOfServicesUrl; }
+inline std::string ConfigUrlProd() { return DeploymentSettings::Current()->ConfigUrlProd; }
+inline std::string ConfigUrlProdAlternate() { return DeploymentSettings::Current()->ConfigUrlProdAlternate; }
+inline std::string ConfigUrlQA() { return DeploymentSettings::Current()->ConfigUrlQA; }
 
 // Sorting layers
 inline constexpr std::string_view CanvasSortingLayerDefault = "Default";
