@@ -82,6 +82,7 @@ class Collider2D : public Component, public PointerTarget {
   size_t allIndex_ = 0;       // place in Physics2D's list of shown areas
   unsigned queryStamp_ = 0;   // marks visited areas during one query
   unsigned partnerStamp_ = 0;
+  unsigned decidedRound_ = 0; // the physics round that last worked out this area's overlaps
   std::vector<Collider2D*> partners_;
 };
 

@@ -153,6 +153,7 @@ void Physics2D::Refile(Collider2D& c) {
 void Physics2D::Step() {
   for (int round = 0; round < kMaxRounds && !pending_.empty(); ++round) {
     RefreshBounds();
+    ++round_;
     work_.swap(pending_);
     for (const auto& ref : work_) {
       Collider2D* c = ref.get();
@@ -182,14 +183,17 @@ void Physics2D::UpdatePairs(Collider2D& c) {
   c.pairsStale_ = false;
   ++pairUpdates_;
   const unsigned oldMark = ++stamp_, keepMark = ++stamp_;
-  for (Collider2D* p : c.partners_) p->partnerStamp_ = oldMark;
+  // Every bounds of this round is final before the first area is worked out, so a pair with an area
+  // already worked out this round is settled: its side kept or ended it.
+  c.decidedRound_ = round_;
+  for (Collider2D* p : c.partners_) p->partnerStamp_ = p->decidedRound_ == round_ ? keepMark : oldMark;
 
   enters_.clear();
   exits_.clear();
   if (c.isTrigger_) {
     Gather(c, candidates_);
     for (Collider2D* o : candidates_) {
-      if (o == &c || !o->shown_ || !o->isTrigger_ || !o->cells_.filed) continue;
+      if (o == &c || o->decidedRound_ == round_ || !o->shown_ || !o->isTrigger_ || !o->cells_.filed) continue;
       if (o->gameObject() == c.gameObject()) continue;  // areas of one object never overlap
       if (!c.bounds_.Overlaps(o->bounds_)) continue;
       if (o->partnerStamp_ == oldMark) {

@@ -69,6 +69,7 @@ class Physics2D {
   bool delivering_ = false;
   int screenRectProvider_ = 0;  // the renderer's id for our touch-area rectangles, 0 until installed
   unsigned stamp_ = 0;
+  unsigned round_ = 0;
   unsigned long long pairUpdates_ = 0;
   std::vector<Collider2D*> candidates_, enters_, exits_;
 };

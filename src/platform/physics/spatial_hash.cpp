@@ -34,13 +34,52 @@ SpatialHash::CellRange SpatialHash::RangeOf(const Rect& r) const {
   return range;
 }
 
+std::vector<Collider2D*>* SpatialHash::FindCell(uint64_t key) {
+  if (slots_.empty()) return nullptr;
+  const size_t mask = slots_.size() - 1;
+  for (size_t i = SlotOf(key);; i = (i + 1) & mask) {
+    const Slot& s = slots_[i];
+    if (s.cell == 0) return nullptr;
+    if (s.key == key) return &cellLists_[s.cell - 1];
+  }
+}
+
+std::vector<Collider2D*>& SpatialHash::CellFor(uint64_t key) {
+  if (std::vector<Collider2D*>* cell = FindCell(key)) return *cell;
+  // Kept at most half full, so probes stay short and always end at a free slot.
+  if ((cellLists_.size() + 1) * 2 > slots_.size()) Grow();
+  const size_t mask = slots_.size() - 1;
+  size_t i = SlotOf(key);
+  while (slots_[i].cell != 0) i = (i + 1) & mask;
+  cellLists_.emplace_back();
+  slots_[i] = {key, static_cast<uint32_t>(cellLists_.size())};
+  return cellLists_.back();
+}
+
+void SpatialHash::Grow() {
+  const size_t size = slots_.empty() ? 256 : slots_.size() * 2;
+  int bits = 0;
+  while ((size_t{1} << bits) < size) ++bits;
+  std::vector<Slot> old;
+  old.swap(slots_);
+  slots_.assign(size, Slot{});
+  shift_ = 64 - bits;
+  const size_t mask = size - 1;
+  for (const Slot& s : old) {
+    if (s.cell == 0) continue;
+    size_t i = SlotOf(s.key);
+    while (slots_[i].cell != 0) i = (i + 1) & mask;
+    slots_[i] = s;
+  }
+}
+
 void SpatialHash::Insert(Collider2D* c, const CellRange& range) {
   if (range.large) {
     large_.push_back(c);
     return;
   }
   for (int x = range.x0; x <= range.x1; ++x)
-    for (int y = range.y0; y <= range.y1; ++y) cells_[Key(x, y)].push_back(c);
+    for (int y = range.y0; y <= range.y1; ++y) CellFor(Key(x, y)).push_back(c);
 }
 
 void SpatialHash::Remove(Collider2D* c, const CellRange& range) {
@@ -50,7 +89,7 @@ void SpatialHash::Remove(Collider2D* c, const CellRange& range) {
   }
   for (int x = range.x0; x <= range.x1; ++x)
     for (int y = range.y0; y <= range.y1; ++y)
-      if (auto it = cells_.find(Key(x, y)); it != cells_.end()) EraseOne(it->second, c);
+      if (std::vector<Collider2D*>* cell = FindCell(Key(x, y))) EraseOne(*cell, c);
 }
 
 void SpatialHash::Candidates(const CellRange& range, std::vector<Collider2D*>& out) {
@@ -58,9 +97,9 @@ void SpatialHash::Candidates(const CellRange& range, std::vector<Collider2D*>& o
   if (!range.large)
     for (int x = range.x0; x <= range.x1; ++x)
       for (int y = range.y0; y <= range.y1; ++y) {
-        auto it = cells_.find(Key(x, y));
-        if (it == cells_.end()) continue;
-        for (Collider2D* c : it->second)
+        const std::vector<Collider2D*>* cell = FindCell(Key(x, y));
+        if (!cell) continue;
+        for (Collider2D* c : *cell)
           if (c->queryStamp_ != stamp) {
             c->queryStamp_ = stamp;
             out.push_back(c);
@@ -70,7 +109,9 @@ void SpatialHash::Candidates(const CellRange& range, std::vector<Collider2D*>& o
 }
 
 void SpatialHash::Clear() {
-  cells_.clear();
+  slots_.clear();
+  shift_ = 64;
+  cellLists_.clear();
   large_.clear();
 }
 

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/core/math.h"
@@ -30,10 +29,24 @@ class SpatialHash {
   static uint64_t Key(int x, int y) {
     return (static_cast<uint64_t>(static_cast<uint32_t>(x)) << 32) | static_cast<uint32_t>(y);
   }
+  // The areas filed in a cell; nullptr when none ever were. Lookups run for every moved area every
+  // frame, so cells live in an open-addressed table (a modulo per lookup cost more than the rest).
+  std::vector<Collider2D*>* FindCell(uint64_t key);
+  std::vector<Collider2D*>& CellFor(uint64_t key);
+  size_t SlotOf(uint64_t key) const { return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> shift_); }
+  void Grow();
+
+  struct Slot {
+    uint64_t key = 0;
+    uint32_t cell = 0;  // index in cellLists_ + 1; 0: free
+  };
 
   float cellSize_;
   unsigned stamp_ = 0;
-  std::unordered_map<uint64_t, std::vector<Collider2D*>> cells_;
+  // Cells once used keep their slot (empty) until Clear: a board touches a bounded set of cells.
+  std::vector<Slot> slots_;
+  int shift_ = 64;
+  std::vector<std::vector<Collider2D*>> cellLists_;
   std::vector<Collider2D*> large_;
 };
 

@@ -108,6 +108,34 @@ TEST_F(Physics2DTest, MovingInAndOut) {
   EXPECT_EQ(Count(a).exits["b"], 2);
 }
 
+TEST_F(Physics2DTest, AreasMovingInTheSameFrame) {
+  GameObject* a = Area("a", {-5, 0});
+  GameObject* b = Area("b", {5, 0});
+  GameObject* c = Area("c", {0, 0});
+  Step();
+  ASSERT_EQ(Count(c).entersTotal, 0);
+  a->SetLocalPosition({-0.3f, 0, 0});  // all three now overlap, a and b moved
+  b->SetLocalPosition({0.3f, 0, 0});
+  Step();
+  EXPECT_EQ(Count(a).enters["b"], 1);
+  EXPECT_EQ(Count(b).enters["a"], 1);
+  EXPECT_EQ(Count(c).entersTotal, 2);
+  a->SetLocalPosition({-0.4f, 0.1f, 0});  // a and b both move, still overlapping each other
+  b->SetLocalPosition({0.4f, 0.1f, 0});
+  Step();
+  EXPECT_EQ(Count(a).entersTotal, 2);
+  EXPECT_EQ(Count(a).exitsTotal, 0);
+  b->SetLocalPosition({5, 0, 0});  // b leaves while a moves on
+  a->SetLocalPosition({-0.5f, 0, 0});
+  Step();
+  EXPECT_EQ(Count(a).exits["b"], 1);
+  EXPECT_EQ(Count(b).exits["a"], 1);
+  EXPECT_EQ(Count(b).exits["c"], 1);
+  EXPECT_EQ(Count(c).open(), 1);
+  EXPECT_EQ(a->GetComponent<BoxCollider2D>()->overlaps().size(), 1u);
+  EXPECT_TRUE(b->GetComponent<BoxCollider2D>()->overlaps().empty());
+}
+
 TEST_F(Physics2DTest, EdgesThatOnlyTouchDoNotOverlap) {
   struct Case {
     Vec2 pos;
