@@ -160,15 +160,17 @@ def render():
     arp = _arpeggio()
     drums = _drums(rng)
 
-    left = 0.22 * pad_l + 0.5 * bass + 0.5 * mel_l + 0.8 * arp + drums
-    right = 0.22 * pad_r + 0.5 * bass + 0.5 * mel_r + 0.8 * arp + drums
+    # Levels: the melody leads, pads and bass sit about 3 dB under it, arpeggio and drums further back.
+    pad, bass_gain = 0.06, 0.36
+    left = pad * pad_l + bass_gain * bass + 0.5 * mel_l + 0.8 * arp + drums
+    right = pad * pad_r + bass_gain * bass + 0.5 * mel_r + 0.8 * arp + drums
     # A soft hall on pads and melody, circular so the tail at the end sounds over the start.
     ir_l = reverb_ir(rng, 2.2, 0.55, lowcut=4500.0, predelay=0.02)
     ir_r = reverb_ir(rng, 2.2, 0.55, lowcut=4500.0, predelay=0.023)
     ir_l = np.pad(ir_l, (0, LENGTH - len(ir_l)))
     ir_r = np.pad(ir_r, (0, LENGTH - len(ir_r)))
-    wet_src_l = 0.22 * pad_l + 0.5 * mel_l + 0.8 * arp
-    wet_src_r = 0.22 * pad_r + 0.5 * mel_r + 0.8 * arp
+    wet_src_l = pad * pad_l + 0.5 * mel_l + 0.8 * arp
+    wet_src_r = pad * pad_r + 0.5 * mel_r + 0.8 * arp
     left = left + 0.35 * convolve(wet_src_l, ir_l, circular=True)
     right = right + 0.35 * convolve(wet_src_r, ir_r, circular=True)
     out = np.stack([left, right])
