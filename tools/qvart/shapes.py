@@ -346,7 +346,7 @@ def chest(w, h, open_=False):
     by0, by1 = H * 0.46, H * 0.94
     if open_:
         # Glow and rays behind the open chest.
-        glow = Image.new("RGBA", (W, H), (0, 0, 0, 0))
+        glow = Image.new("RGBA", (W, H), (255, 240, 150, 0))
         gd = ImageDraw.Draw(glow)
         for i in range(12):
             a = math.radians(-90 + (i - 5.5) * 14)
@@ -410,19 +410,40 @@ def piggy_bank(w, h):
     img = Image.new("RGBA", (W, H), (0, 0, 0, 0))
     d = ImageDraw.Draw(img)
     pink_d, pink, pink_l = rgba("#D9577F"), rgba("#F48FB1"), rgba("#FFC4D8")
-    # Legs.
-    for fx in (0.28, 0.42, 0.60, 0.74):
-        d.rounded_rectangle((W * fx - W * 0.05, H * 0.66, W * fx + W * 0.05, H * 0.92), radius=10 * S, fill=pink_d)
-    # Tail.
-    d.arc((W * 0.02, H * 0.36, W * 0.16, H * 0.52), 60, 360, fill=pink_d, width=6 * S)
+    outline = rgba("#B8406A")
+
+    def ear(pts, face):
+        m = Image.new("L", (W, H), 0)
+        ImageDraw.Draw(m).polygon(pts, fill=255)
+        m = m.filter(ImageFilter.GaussianBlur(5 * S)).point(lambda v: 255 if v > 110 else 0)
+        img.alpha_composite(fill_mask(m.filter(ImageFilter.MaxFilter(7)), outline))
+        img.alpha_composite(fill_mask(m, face))
+
+    def leg(fx, face):
+        d.rounded_rectangle((W * fx - W * 0.055 - 3 * S, H * 0.64, W * fx + W * 0.055 + 3 * S, H * 0.91 + 3 * S),
+                            radius=14 * S, fill=outline)
+        d.rounded_rectangle((W * fx - W * 0.055, H * 0.64, W * fx + W * 0.055, H * 0.91), radius=12 * S, fill=face)
+        d.rounded_rectangle((W * fx - W * 0.055, H * 0.85, W * fx + W * 0.055, H * 0.91), radius=8 * S,
+                            fill=rgba("#C9577E"))
+
+    # Far legs and far ear first, a shade darker, so the pig has depth.
+    leg(0.30, rgba("#E6789F"))
+    leg(0.66, rgba("#E6789F"))
+    ear([(W * 0.55, H * 0.32), (W * 0.60, H * 0.09), (W * 0.70, H * 0.28)], rgba("#E6789F"))
+    # Curly tail.
+    for r0, a0, a1 in ((0.055, 20, 320), (0.025, 150, 420)):
+        cx, cy = W * 0.095, H * 0.43
+        d.arc((cx - W * r0, cy - W * r0, cx + W * r0, cy + W * r0), a0, a1, fill=outline, width=5 * S)
     # Body.
     body = Image.new("L", (W, H), 0)
     ImageDraw.Draw(body).ellipse((W * 0.10, H * 0.22, W * 0.90, H * 0.82), fill=255)
-    img.alpha_composite(fill_mask(body.filter(ImageFilter.MaxFilter(9)), pink_d))
+    img.alpha_composite(fill_mask(body.filter(ImageFilter.MaxFilter(9)), outline))
     img.alpha_composite(fill_mask(body, vertical_gradient((W, H), "#FFC1D6", "#EE7FA6")))
-    # Ear.
-    d.polygon([(W * 0.56, H * 0.28), (W * 0.70, H * 0.10), (W * 0.76, H * 0.32)], fill=pink_d)
-    d.polygon([(W * 0.60, H * 0.28), (W * 0.70, H * 0.15), (W * 0.73, H * 0.30)], fill=pink)
+    leg(0.38, pink)
+    leg(0.74, pink)
+    # Near ear, folded forward.
+    ear([(W * 0.62, H * 0.33), (W * 0.70, H * 0.07), (W * 0.80, H * 0.33)], pink)
+    d.polygon([(W * 0.665, H * 0.30), (W * 0.70, H * 0.15), (W * 0.755, H * 0.30)], fill=rgba("#FFB3CB"))
     # Snout.
     d.ellipse((W * 0.80, H * 0.40, W * 0.98, H * 0.64), fill=pink_d)
     d.ellipse((W * 0.815, H * 0.415, W * 0.965, H * 0.625), fill=pink)
@@ -431,7 +452,9 @@ def piggy_bank(w, h):
     # Eye and cheek.
     d.ellipse((W * 0.68, H * 0.36, W * 0.74, H * 0.44), fill=rgba("#3A2030"))
     d.ellipse((W * 0.70, H * 0.37, W * 0.72, H * 0.40), fill=(255, 255, 255, 255))
-    d.ellipse((W * 0.66, H * 0.50, W * 0.78, H * 0.58), fill=(255, 120, 160, 120))
+    cheek = Image.new("L", (W, H), 0)
+    ImageDraw.Draw(cheek).ellipse((W * 0.64, H * 0.49, W * 0.77, H * 0.58), fill=150)
+    img.alpha_composite(fill_mask(cheek.filter(ImageFilter.GaussianBlur(4 * S)), "#FF6F9C"))
     # Coin slot and gloss.
     d.rounded_rectangle((W * 0.36, H * 0.24, W * 0.56, H * 0.29), radius=6 * S, fill=rgba("#A8355C"))
     gl = Image.new("L", (W, H), 0)

@@ -63,7 +63,7 @@ def background(name, kinds, colors, size=(1080, 1920), seed=0):
     r = rng(1000 + seed)
 
     # Bokeh: large, very soft light discs.
-    bokeh = Image.new("RGBA", size, (0, 0, 0, 0))
+    bokeh = Image.new("RGBA", size, (255, 255, 255, 0))
     d = ImageDraw.Draw(bokeh)
     for _ in range(14):
         cx, cy, rad = r.uniform(0, w), r.uniform(0, h), r.uniform(80, 260)

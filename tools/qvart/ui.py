@@ -131,31 +131,51 @@ def hand():
     return out
 
 
+SPARK_COLORS = [("#FFD23F", "#E07800"), ("#FF5FA8", "#B0186A"), ("#3FD0FF", "#0A72B0"), ("#9BE65A", "#3E8E1C")]
+
+
 def spark_frame(i, n=5, size=220):
-    """Match sparks ("velkin"): a ring of little stars that grows and fades over n frames."""
+    """Match sparks ("velkin"), frame i of n: a white-gold flash and ring, then a burst of bright
+    four-point stars flying out. Every star has a dark rim so it reads on the light tiles as well
+    as on the darker backgrounds."""
     t = (i + 1) / n
     S = SS
-    img = Image.new("RGBA", (size * S, size * S), (0, 0, 0, 0))
+    D = size * S
+    c = D / 2
+    img = Image.new("RGBA", (D, D), (0, 0, 0, 0))
+    # Flash: strong in the first frames, gone by the last.
+    flash_a = max(0.0, 1.0 - t * 1.25)
+    if flash_a > 0:
+        glow = Image.new("RGBA", (D, D), (255, 214, 90, 0))
+        g = ImageDraw.Draw(glow)
+        rr = c * (0.22 + 0.30 * t)
+        g.ellipse((c - rr, c - rr, c + rr, c + rr), fill=(255, 214, 90, int(230 * flash_a)))
+        rr2 = rr * 0.55
+        g.ellipse((c - rr2, c - rr2, c + rr2, c + rr2), fill=(255, 255, 240, int(255 * flash_a)))
+        img.alpha_composite(glow.filter(ImageFilter.GaussianBlur(7 * S)))
     d = ImageDraw.Draw(img)
-    c = size * S / 2
-    glow_a = int(200 * (1 - t) ** 1.2)
-    glow = Image.new("RGBA", img.size, (0, 0, 0, 0))
-    rr = c * (0.25 + 0.45 * t)
-    ImageDraw.Draw(glow).ellipse((c - rr, c - rr, c + rr, c + rr), fill=(255, 245, 190, glow_a))
-    img.alpha_composite(glow.filter(ImageFilter.GaussianBlur(10 * S)))
-    for k in range(8):
-        a = math.radians(k * 45 + 22.5 * (i % 2))
-        dist = c * (0.2 + 0.68 * t)
-        sr = c * 0.16 * (1.15 - t) + c * 0.02
-        x, y = c + dist * math.cos(a), c + dist * math.sin(a)
-        col = ["#FFE45C", "#FFFFFF", "#7FE3FF", "#FF9FD0"][k % 4]
-        d.polygon(sh.star_points(x, y, sr, sr * 0.42, 4, rot=k * 10), fill=rgba(col, int(255 * min(1, 1.6 - t))))
+    # Expanding ring.
+    ring_a = int(255 * max(0.0, 1.0 - t) ** 0.8)
+    if ring_a > 0:
+        rr = c * (0.30 + 0.55 * t)
+        wdt = max(2, int(c * 0.07 * (1.2 - t)))
+        d.ellipse((c - rr, c - rr, c + rr, c + rr), outline=(255, 176, 32, ring_a), width=wdt + 2 * S)
+        d.ellipse((c - rr + S, c - rr + S, c + rr - S, c + rr - S), outline=(255, 250, 210, ring_a), width=wdt)
+    # Stars: eight big ones and eight small ones between them, flying out and shrinking.
+    star_a = int(255 * min(1.0, 1.5 - t))
     for k in range(16):
-        a = math.radians(k * 22.5 + 11)
-        dist = c * (0.1 + 0.5 * t)
+        big = k % 2 == 0
+        a = math.radians(k * 22.5 + 8 * i)
+        dist = c * ((0.22 + 0.62 * t) if big else (0.15 + 0.48 * t))
+        r = c * ((0.19 if big else 0.10) * (1.2 - 0.75 * t))
         x, y = c + dist * math.cos(a), c + dist * math.sin(a)
-        r = c * 0.025 * (1.2 - t)
-        d.ellipse((x - r, y - r, x + r, y + r), fill=(255, 255, 255, int(230 * (1 - t))))
+        face, rim = SPARK_COLORS[(k // 2) % 4] if big else ("#FFFFFF", "#E09A00")
+        rot = -90 if big else -45
+        pts = sh.star_points(x, y, r, r * 0.3, 4, rot=rot)
+        d.polygon(sh.star_points(x, y, r + 3 * S, r * 0.3 + 3 * S, 4, rot=rot), fill=rgba(rim, star_a))
+        d.polygon(pts, fill=rgba(face, star_a))
+        hl = r * 0.28
+        d.ellipse((x - hl, y - hl, x + hl, y + hl), fill=(255, 255, 255, int(star_a * 0.85)))
     return img.resize((size, size), Image.LANCZOS)
 
 
@@ -245,7 +265,7 @@ def wheel_bulbs(d=900, wheel_d=800, bulbs=16, phase=0):
     c = D / 2
     ro, ri = D / 2 - 6 * S, wheel_d * S / 2 - 6 * S
     rb = (ro + ri) / 2 + 2 * S
-    glow = Image.new("RGBA", (D, D), (0, 0, 0, 0))
+    glow = Image.new("RGBA", (D, D), (255, 240, 120, 0))
     gd, dr = ImageDraw.Draw(glow), ImageDraw.Draw(img)
     for k in range(phase, bulbs, 2):
         a = math.radians(-90 + k * 360 / bulbs + 360 / bulbs / 2)
