@@ -5,8 +5,11 @@
 #include <memory>
 
 #include "platform/assets/streaming_assets.h"
+#include "platform/automation/state_dump.h"
+#include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/prefs/memory_pref_store.h"
+#include "platform/time/wall_clock.h"
 #include "state/app_const.h"
 #include "state/game_helper.h"
 #include "state/server_updates.h"
@@ -342,15 +345,25 @@ TEST_F(GameHelperTest, UnreadableRecordsAreKeptAsideAndCountAsAbsent) {
   EXPECT_EQ(Plain(GameHelper::KeyMyData), GameHelper::MyData->ToJsonText());
 }
 
-TEST_F(GameHelperTest, PlayerDumpShowsTheState) {
+TEST_F(GameHelperTest, AutomationDumpAndTimeStampFollowTheEngine) {
+  Engine engine;
+  engine.wallClock().SetFixed(1577836800.0 + 3600);  // one hour into 2020
   Launch();
+  EXPECT_EQ(GameHelper::TimeStamp(), 3600);
+  engine.wallClock().Advance(AppConst::OneDaySeconds);
+  EXPECT_EQ(GameHelper::TimeStamp(), 3600 + AppConst::OneDaySeconds);
+
   GameHelper::SetCurrentChestStars(4);
-  const auto j = GameHelper::DumpPlayer();
-  EXPECT_EQ(j["myData"]["coins"], 100);
-  EXPECT_EQ(j["helps"]["hint"], 4);
-  EXPECT_EQ(j["chestStars"], 4);
-  EXPECT_EQ(j["theme"], "Fruits");
-  EXPECT_EQ(j["levels"].size(), 1u);
+  GameHelper::UpdateTotalCoinsBy(5);
+  const auto j = StateDump::Build(engine);
+  EXPECT_EQ(j["player"]["myData"]["coins"], 105);
+  EXPECT_EQ(j["player"]["helps"]["hint"], 4);
+  EXPECT_EQ(j["player"]["chestStars"], 4);
+  EXPECT_EQ(j["player"]["theme"], "Fruits");
+  EXPECT_EQ(j["player"]["levels"].size(), 1u);
+  ASSERT_EQ(j["serverUpdates"].size(), 1u);
+  EXPECT_EQ(j["serverUpdates"][0]["column_name"], "coins");
+  EXPECT_EQ(j["serverUpdates"][0]["column_value"], "105");
 }
 
 }  // namespace

@@ -15,6 +15,7 @@ int main(int argc, char** argv) {
   CLI::App app{"Quorvel studio tool"};
   app.require_subcommand(1);
   qv::qvtool::RegisterCipherCommands(app);
+  qv::qvtool::RegisterPrefsCommands(app);
 
   try {
     app.parse(argc, argv);
