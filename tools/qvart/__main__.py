@@ -6,6 +6,7 @@
 The animation clips and their pictures come from python3 -m tools.qvart.anim; tools/make_assets.sh runs all.
 """
 import argparse
+import os
 import sys
 
 from . import common, names
@@ -27,6 +28,10 @@ def main(argv=None):
     if args.check:
         return 1 if report_missing() else 0
 
+    lacking = [f for f in (common.EMOJI_FONT, common.SANS_BOLD) if not os.path.exists(f)]
+    if lacking:
+        print("qvart: font missing: %s (run tools/setup_tools.sh)" % ", ".join(lacking), file=sys.stderr)
+        return 2
     from . import sheet
     if not args.docs_only:
         from . import themes, ui
