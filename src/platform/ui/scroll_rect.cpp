@@ -5,6 +5,7 @@
 
 #include "platform/core/engine.h"
 #include "platform/input/input_system.h"
+#include "platform/ui/vertical_layout_group.h"
 
 namespace qv {
 
@@ -27,7 +28,11 @@ Vec2 ScrollRect::maxScrollOffset() const {
   const RectTransform* c = content();
   const RectTransform* v = viewport();
   if (!c || !v) return {};
-  const Rect cr = c->rect(), vr = v->rect();
+  Rect cr = c->rect();
+  const Rect vr = v->rect();
+  // Content sized by its layout group may not have been laid out yet (a list opened at a row).
+  if (const auto* vl = c->gameObject()->GetComponent<VerticalLayoutGroup>(); vl && vl->fitHeightToContent)
+    cr.h = vl->PreferredHeight();
   return {std::max(0.f, cr.w - vr.w), std::max(0.f, cr.h - vr.h)};
 }
 
