@@ -55,7 +55,12 @@ void StreamingAssets::Read(std::string_view fileName, TextCallback callback) {
     if (!url.empty() && url.back() != '/') url += '/';
     url += EscapePath(fileName);
     HttpClient::Instance().Get(url, kDownloadTimeoutMs, [url, callback](const HttpResponse& r) {
-      if (!r.ok) log::Warnf("StreamingAssets:Read => download of '{}' failed: {}", url, r.Describe());
+      // An error page is not the file: callers get the same empty text as for a missing file.
+      if (!r.ok) {
+        log::Warnf("StreamingAssets:Read => download of '{}' failed: {}", url, r.Describe());
+        callback(std::string());
+        return;
+      }
       callback(r.body);
     });
     return;

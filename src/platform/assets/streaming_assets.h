@@ -17,8 +17,8 @@ class StreamingAssets {
   static std::string Location();
 
   // Calls back with the file's text: at once for a folder, on a later frame for an address. A file
-  // that cannot be read or downloaded gives an empty text (never an error); names that would leave
-  // the folder are refused with a log line.
+  // that cannot be read or downloaded (an error status included) gives an empty text, never an
+  // error; names that would leave the folder are refused with a log line.
   static void Read(std::string_view fileName, TextCallback callback);
 };
 

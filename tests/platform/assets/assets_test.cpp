@@ -217,7 +217,7 @@ TEST_F(AssetsTest, DataFilesAreDownloadedWhenTheFolderIsAnAddress) {
   TinyServer server("/data/build_info.json", "{\"build\":\"remote\"}");
   ASSERT_GT(server.port(), 0);
   StreamingAssets::SetLocation("http://127.0.0.1:" + std::to_string(server.port()) + "/data");
-  std::string found, missing;
+  std::string found, missing = "unset";
   int answers = 0;
   StreamingAssets::Read("build_info.json", [&](const std::string& t) { found = t, ++answers; });
   StreamingAssets::Read("nothing.json", [&](const std::string& t) { missing = t, ++answers; });
@@ -228,6 +228,7 @@ TEST_F(AssetsTest, DataFilesAreDownloadedWhenTheFolderIsAnAddress) {
   }
   EXPECT_EQ(answers, 2);
   EXPECT_EQ(found, "{\"build\":\"remote\"}");
+  EXPECT_EQ(missing, "");  // the server's 404 page is not handed on as the file
   EXPECT_TRUE(log::RecentContains("download of"));
 }
 

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "platform/assets/asset_paths.h"
+#include "platform/core/engine.h"
+#include "platform/core/game_object.h"
 #include "platform/core/handle.h"
 #include "platform/core/log.h"
 #include "platform/l10n/locale_list.h"
@@ -138,6 +140,19 @@ TEST_F(LocalizationTest, LanguageChangeTellsLiveListenersOnly) {
   alive.reset();
   l10n.SelectLocale("en");
   EXPECT_TRUE(heard.empty());
+  EXPECT_EQ(l10n.listenerCount(), 0u);
+}
+
+TEST_F(LocalizationTest, ListenerOfADestroyedObjectIsDropped) {
+  Engine engine;
+  GameObject* label = GameObject::Create("txtTitle");
+  int heard = 0;
+  l10n.AddLocaleChangedListener(label, [&](const LocaleInfo&) { ++heard; });
+  l10n.SelectLocale("fr");
+  GameObject::Destroy(label);
+  engine.Step(0.01);  // destruction happens at the end of the frame
+  l10n.SelectLocale("en");
+  EXPECT_EQ(heard, 1);
   EXPECT_EQ(l10n.listenerCount(), 0u);
 }
 
