@@ -1,6 +1,7 @@
 // Helpers on lists, texts, enumerations, integer ranges and object trees.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <random>
 #include <sstream>
@@ -17,7 +18,23 @@
 
 namespace qv {
 
+class Button;
 class GameObject;
+class Image;
+class Label;
+class RectTransform;
+class Texture;
+struct Sprite;
+
+// A copy of an object's placement, kept after the object moves on.
+struct TransformSnapshot {
+  Vec3 position;
+  Vec3 localPosition;
+  float rotation = 0;
+  float localRotation = 0;
+  Vec2 localScale{1, 1};
+  GameObject* parent = nullptr;
+};
 
 // A run of integers: first, first + 1, ..., first + count - 1.
 struct IntRange {
@@ -94,6 +111,43 @@ class ExtensionMethods {
   static void ClearAllChildren(GameObject* parent);
   static void SetActiveAllChildren(GameObject* parent, bool active);
   static void SetParentWithPosition(GameObject* obj, GameObject* parent, Vec3 localPosition);
+
+  static TransformSnapshot Clone(const GameObject* obj);
+
+  // Buttons and labels. The text element is the first label inside (inactive ones included).
+  // Sets the sprite of the button's own image, when it has one.
+  static void SetImage(Button* button, const Sprite& sprite);
+  static void SetText(Button* button, std::string_view text);
+  static void SetTextColor(Button* button, Color color);
+  static void ToggleText(Button* button, bool visible);
+  static void SetLabelText(Image* image, std::string_view text);
+  // Replaces the dimmed look of a disabled button, keeping its other tints.
+  static void SetDisabledColor(Button* button, Color color);
+  // Colours given as 0..255 per channel.
+  static void SetColor(Label* label, int r, int g, int b, int a = 255);
+  static void SetColor(Image* image, int r, int g, int b, int a = 255);
+  // Alpha 0..255: of the image's canvas group when it has one, else of the image's colour.
+  static void SetImageAlpha(Image* image, int alpha);
+
+  // Rectangles
+  // Changes the pivot and moves the rectangle so it stays where it was.
+  static void SetPivot(RectTransform* rt, Vec2 pivot);
+  // An anchored coordinate plus half the parent's width / height.
+  static float AnchoredToLocalPositionX(const RectTransform* rt, float anchoredX);
+  static float AnchoredToLocalPositionY(const RectTransform* rt, float anchoredY);
+  // Edge insets from the anchors; right and top are given as positive distances.
+  static void SetLeft(RectTransform* rt, float left);
+  static void SetRight(RectTransform* rt, float right);
+  static void SetTop(RectTransform* rt, float top);
+  static void SetBottom(RectTransform* rt, float bottom);
+  static void SetLeftRight(RectTransform* rt, float left, float right);
+  static void SetTopBottom(RectTransform* rt, float top, float bottom);
+  // Both coordinates of an anchor set to one value.
+  static void SetAnchorMin(RectTransform* rt, float value);
+  static void SetAnchorMax(RectTransform* rt, float value);
+
+  // A new 24-bit RGB picture with the pixels of a rendered one; nullptr for none.
+  static std::shared_ptr<Texture> toTexture2D(const Texture* renderTarget);
 
   // Integer ranges: Last is none (logged "Range is invalid") for an empty range.
   static std::optional<int> Last(const IntRange& range);
