@@ -143,15 +143,18 @@ std::vector<LineRange> BreakLines(const std::vector<Cluster>& cs, int px, float 
   std::vector<LineRange> lines;
   const bool wrap = maxWidth > 0;
   const float limit = maxWidth + 0.5f;
+  // A candidate line is measured whole, as it will be drawn: glyph overhangs and kerning make the
+  // sum of its words' widths differ from its own.
+  auto fits = [&](size_t begin, size_t end) {
+    return static_cast<float>(MeasureRange(cs, begin, end, px)) <= limit;
+  };
   LineRange line{0, 0};
-  float lineWidth = 0;  // including the trailing spaces of the words already on the line
   size_t i = 0;
   while (i < cs.size()) {
     if (cs[i].newline) {
       line.end = i;
       lines.push_back(line);
       line = {i + 1, i + 1};
-      lineWidth = 0;
       ++i;
       continue;
     }
@@ -163,32 +166,22 @@ std::vector<LineRange> BreakLines(const std::vector<Cluster>& cs, int px, float 
     }
     size_t wordEnd = contentEnd;
     while (wordEnd < cs.size() && cs[wordEnd].space) ++wordEnd;
-    const float content = static_cast<float>(MeasureRange(cs, i, contentEnd, px));
-    const float total = content + static_cast<float>(MeasureRange(cs, contentEnd, wordEnd, px));
 
-    if (wrap && line.end > line.begin && lineWidth + content > limit) {
+    if (wrap && line.end > line.begin && !fits(line.begin, contentEnd)) {
       lines.push_back(line);
       line = {i, i};
-      lineWidth = 0;
     }
-    if (wrap && content > limit) {
+    if (wrap && !fits(line.begin, contentEnd)) {
       // A word wider than the box breaks between characters.
       for (size_t k = i; k < contentEnd; ++k) {
-        const float w = static_cast<float>(MeasureRange(cs, k, k + 1, px));
-        if (line.end > line.begin && lineWidth + w > limit) {
+        if (line.end > line.begin && !fits(line.begin, k + 1)) {
           lines.push_back(line);
           line = {k, k};
-          lineWidth = 0;
         }
         line.end = k + 1;
-        lineWidth += w;
       }
-      lineWidth += total - content;
-      line.end = wordEnd;
-    } else {
-      line.end = wordEnd;
-      lineWidth += total;
     }
+    line.end = wordEnd;
     i = wordEnd;
   }
   line.end = std::max(line.end, line.begin);

@@ -9,6 +9,7 @@
 #include "platform/assets/asset_paths.h"
 #include "platform/audio/audio_system.h"
 #include "platform/audio/clip_length.h"
+#include "platform/audio/sdl_mixer_audio.h"
 #include "platform/automation/state_dump.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
@@ -171,6 +172,44 @@ TEST_F(AudioSystemTest, DumpSectionListsRecentEffectsAndMusic) {
   EXPECT_NEAR(a["effects"]["recent"][1]["volume"].get<double>(), 0.8, 1e-6);
   EXPECT_EQ(a["music"]["name"], "bg_music");
   EXPECT_EQ(a["music"]["playing"], true);
+}
+
+}  // namespace
+}  // namespace qv
+
+namespace qv {
+namespace {
+
+// The real mixer on SDL's dummy audio driver: decodes the shipped Ogg clips and runs the channels.
+TEST(SdlMixerAudioTest, PlaysShippedClipsOnADummyDevice) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  Engine engine;
+  Assets::SetRoot("");
+  AudioSystem& audio = AudioSystem::Instance();
+  ASSERT_TRUE(audio.OpenDevice());
+  EXPECT_STREQ(audio.backend().name(), "sdl_mixer");
+  auto& mixer = static_cast<SdlMixerAudio&>(audio.backend());
+  const auto clip = audio.ClipPath("btn_tap");
+  ASSERT_TRUE(clip);
+  // Decoding agrees with the header within a frame of audio.
+  EXPECT_NEAR(*mixer.DecodedLength(*clip), *ReadClipLength(*clip), 0.01);
+
+  const AudioBackend::Voice first = mixer.StartEffect(*clip, 1.0f);
+  ASSERT_NE(first, AudioBackend::kInvalidVoice);
+  EXPECT_TRUE(mixer.IsVoicePlaying(first));
+  mixer.StopEffect(first);
+  EXPECT_FALSE(mixer.IsVoicePlaying(first));
+  EXPECT_EQ(mixer.StartEffect("/no/such/file.ogg", 1.0f), AudioBackend::kInvalidVoice);
+
+  EXPECT_TRUE(audio.PlayEffect("tile_match_3"));
+  EXPECT_TRUE(audio.PlayMusic("bg_music"));
+  EXPECT_TRUE(audio.IsMusicPlaying());
+  audio.PauseMusic();
+  audio.ResumeMusic();
+  audio.SetBackend(nullptr);  // closes the device; everything stops
+  EXPECT_FALSE(audio.IsMusicPlaying());
+  EXPECT_TRUE(audio.PlayingEffects().empty());
+  Assets::SetRoot("");
 }
 
 }  // namespace
