@@ -1,7 +1,10 @@
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -108,6 +111,10 @@ TEST(StringCipher, DecryptFailuresAreErrorsWithoutText) {
   EXPECT_FALSE(wrongKey.ok());
   EXPECT_EQ(wrongKey.error(), CipherError::BadPadding);
   EXPECT_TRUE(wrongKey.value().empty());
+  // One block: a wrong IV spoils its padding too.
+  const std::string otherIV = "FFEEDDCCBBAA9988";
+  EXPECT_EQ(StringCipher::DecryptString(good, StringCipher::BytesOf(kKey), StringCipher::BytesOf(otherIV)).error(),
+            CipherError::BadPadding);
 
   const struct {
     std::string in;
@@ -146,6 +153,23 @@ TEST(StringCipher, SpeaksTheSameAsOpenSslCommandLine) {
   EXPECT_EQ(OpenSsl(Encrypt(json).value(), true), json);
   // Bytes above 127 from the other side come back as question marks.
   EXPECT_EQ(Decrypt(OpenSsl("A\xC3\xA9Z", false)).value(), "A??Z");
+}
+
+TEST(StringCipher, CallsFromSeveralThreadsAgree) {
+  const std::string plain = R"({"coins":100,"hint_count":4})";
+  const std::string expected = Encrypt(plain).value();
+  std::atomic<int> mismatches{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&] {
+      for (int i = 0; i < 200; ++i) {
+        const CipherResult e = StringCipher::EncryptString(plain);
+        const CipherResult d = StringCipher::DecryptString(e.value());
+        if (Encrypt(plain).value() != expected || !d.ok() || d.value() != plain) ++mismatches;
+      }
+    });
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(mismatches.load(), 0);
 }
 
 TEST(StringCipher, PublicFormUsesTheDeploymentKeyAndIV) {
