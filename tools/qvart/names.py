@@ -43,7 +43,7 @@ def required():
         "btn_primary", "btn_secondary", "btn_orange", "btn_red", "btn_video", "btn_coin_price", "btn_play",
         "btn_close", "btn_pause", "btn_home", "btn_restart", "btn_continue", "btn_sound_on", "btn_sound_off",
         "btn_music_on", "btn_music_off", "btn_settings", "btn_shop", "btn_daily", "btn_theme", "btn_language",
-        "btn_like", "btn_wheel", "btn_piggy", "btn_chest", "badge_tag", "badge_tag_green",
+        "btn_like", "btn_contact", "btn_login", "btn_wheel", "btn_piggy", "btn_chest", "badge_tag", "badge_tag_green",
         "level_bg_active", "level_bg_locked", "day_active", "day_inactive", "day_collected", "green_tick",
         "lang_cell_normal", "lang_cell_active", "theme_cell_bg", "shop_cell_small", "shop_cell_big")]
     return names

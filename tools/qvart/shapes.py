@@ -182,6 +182,23 @@ def sym_home(size, fill="#FFFFFF"):
     return img
 
 
+def sym_gear(size, fill="#FFFFFF", teeth=8):
+    """A cog with rounded teeth and a hole, for the settings button."""
+    s = Sym(size)
+    pts = []
+    for k in range(teeth * 4):
+        a = math.radians(k * 360 / (teeth * 4) - 90 + 360 / teeth / 8)
+        r = 0.44 if (k % 4) in (0, 1) else 0.33
+        pts.append((0.5 + r * math.cos(a), 0.5 + r * math.sin(a)))
+    s.poly(pts, fill)
+    s.ellipse(0.5, 0.5, 0.36, 0.36, fill)
+    img = s.image()
+    hole = Sym(size)
+    hole.ellipse(0.5, 0.5, 0.15, 0.15, "#FFFFFF")
+    img.putalpha(ImageChops.subtract(img.getchannel("A"), hole.image().getchannel("A")))
+    return img
+
+
 def sym_check(size, fill="#FFFFFF"):
     s = Sym(size)
     s.line([(0.2, 0.52), (0.42, 0.74), (0.82, 0.28)], 0.16, fill)

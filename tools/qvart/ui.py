@@ -551,8 +551,11 @@ def build():
     save(icon_button(140, GREY, sh.slash(sh.sym_speaker(84, on=False))), "Images/UI/btn_sound_off", g)
     save(icon_button(140, PURPLE, sh.sym_note(80)), "Images/UI/btn_music_on", g)
     save(icon_button(140, GREY, sh.slash(sh.sym_note(80))), "Images/UI/btn_music_off", g)
-    for name, cols, ch in (("btn_settings", BLUE, "⚙️"), ("btn_shop", GREEN, "🛒"), ("btn_daily", ORANGE, "📅"),
-                           ("btn_theme", PINK, "🎨"), ("btn_language", BLUE, "🌐"), ("btn_like", BLUE, "👍"),
+    # Emoji sit on a base of a contrasting colour (a blue globe on a blue button would vanish).
+    save(icon_button(150, BLUE, sh.sym_gear(92)), "Images/UI/btn_settings", g)
+    for name, cols, ch in (("btn_shop", GREEN, "🛒"), ("btn_daily", ORANGE, "📅"),
+                           ("btn_theme", PINK, "🎨"), ("btn_language", GREEN, "🌐"), ("btn_like", BLUE, "👍"),
+                           ("btn_contact", GREEN, "✉️"), ("btn_login", ORANGE, "👤"),
                            ("btn_wheel", PURPLE, None), ("btn_piggy", PINK, None), ("btn_chest", ORANGE, None)):
         base = sh.circle_button(150, *cols)
         if ch:
