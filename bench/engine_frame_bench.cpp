@@ -43,7 +43,7 @@ void BM_EngineFrameStep(benchmark::State& state) {
     DOScale(tile, 1.1f, 0.7f).SetLoops(-1, LoopType::Yoyo);
     GameObject* area = GameObject::Create("probe", movingTriggers ? tile : nullptr);
     if (!movingTriggers) area->SetLocalPosition({x, y, 0});
-    area->AddComponent<BoxCollider2D>(Vec2{1.2f, 1.2f});
+    area->AddComponent<BoxCollider2D>(Vec2{1.2f, 1.2f})->SetTrigger(true);
   }
   for (int i = 0; i < 3; ++i) engine.Step(1.0 / 60);  // starts, first overlaps
   for (auto _ : state) engine.Step(1.0 / 60);

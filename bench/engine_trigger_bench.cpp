@@ -28,6 +28,7 @@ std::vector<BoxCollider2D*> MakeBoard() {
     GameObject* o = GameObject::Create("tile");
     o->SetLocalPosition({static_cast<float>(cell % 10) * 1.2f + shift, static_cast<float>(cell / 10) * 1.2f + shift, 0});
     areas.push_back(o->AddComponent<BoxCollider2D>(Vec2{1.2f, 1.2f}));
+    areas.back()->SetTrigger(true);
     o->AddComponent<Counter>();
   }
   return areas;

@@ -13,8 +13,8 @@ namespace qv {
 
 class Physics2D;
 
-// While enabled on an active object the area is "shown": Physics2D tracks it, and overlaps with other
-// shown trigger areas are told to every component of both objects (OnTriggerEnter2D / OnTriggerExit2D).
+// While enabled on an active object the area is "shown": Physics2D tracks it, and a trigger area's overlaps
+// with other shown trigger areas are told to every component of both objects (OnTriggerEnter2D / Exit2D).
 // Hiding it (disable, deactivate, destroy) ends its overlaps at once, each partner told.
 class Collider2D : public Component, public PointerTarget {
  public:
@@ -22,7 +22,9 @@ class Collider2D : public Component, public PointerTarget {
   ~Collider2D() override;
 
   // Behaviour
-  // Trigger areas (the default) take part in overlaps; a plain touch area only receives pointer notices.
+  // A plain touch area (the default) only receives pointer notices; SetTrigger(true) makes it a trigger
+  // area that also takes part in overlaps. Keeping touch areas out of the overlap work means a board's
+  // tiles do not report overlaps among themselves, only their probes do.
   bool isTrigger() const { return isTrigger_; }
   void SetTrigger(bool on);
   // Touchable areas (the default) receive pointer notices and hide what lies below them.
@@ -70,7 +72,7 @@ class Collider2D : public Component, public PointerTarget {
     bool operator==(const CellRange&) const = default;
   };
 
-  bool isTrigger_ = true;
+  bool isTrigger_ = false;
   bool touchable_ = true;
   bool shown_ = false;
   bool queued_ = false;       // in Physics2D's pending list

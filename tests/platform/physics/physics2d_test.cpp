@@ -37,7 +37,7 @@ class Physics2DTest : public ::testing::Test {
     GameObject* o = GameObject::Create(tag, parent);
     o->SetTag(tag);
     o->SetLocalPosition({pos, 0});
-    o->AddComponent<BoxCollider2D>(size);
+    o->AddComponent<BoxCollider2D>(size)->SetTrigger(true);
     o->AddComponent<OverlapCounter>();
     return o;
   }
@@ -161,7 +161,7 @@ TEST_F(Physics2DTest, EdgesThatOnlyTouchDoNotOverlap) {
 
 TEST_F(Physics2DTest, AreasOfOneObjectNeverOverlapEachOther) {
   GameObject* a = Area("a", {0, 0});
-  a->AddComponent<BoxCollider2D>(Vec2{1, 1}, Vec2{0.5f, 0});  // a second area overlapping the first
+  a->AddComponent<BoxCollider2D>(Vec2{1, 1}, Vec2{0.5f, 0})->SetTrigger(true);  // overlaps the first
   Step();
   EXPECT_EQ(Count(a).entersTotal, 0);
 
@@ -182,7 +182,7 @@ TEST_F(Physics2DTest, HiddenAndPlainAreasTakeNoPart) {
   GameObject* hidden = Area("hidden", {5, 0});
   hidden->GetComponent<BoxCollider2D>()->SetEnabled(false);
   GameObject* plain = Area("plain", {5, 0});
-  plain->GetComponent<BoxCollider2D>()->SetTrigger(false);  // a touch area only
+  plain->GetComponent<BoxCollider2D>()->SetTrigger(false);  // a touch area only, as areas are by default
   Step();
   hidden->SetLocalPosition({0, 0, 0});
   plain->SetLocalPosition({0, 0, 0});
