@@ -184,6 +184,7 @@ GameHelperHooks& GameHelper::Hooks() { return H().hooks; }
 PrefStore& GameHelper::Prefs() {
   Hub& h = H();
   if (!h.store) h.store = std::make_shared<SqlitePrefStore>();
+  EnsureInitialized();  // any use of the hub starts it, the plain settings included
   return *h.store;
 }
 
@@ -264,6 +265,13 @@ const std::vector<std::string_view>& GameHelper::EncipheredKeys() {
 }
 
 // ---- Records -----------------------------------------------------------------------------------
+
+void GameHelper::LoadRecordsAtLaunch() {
+  InitializeMyData();
+  InitializeDailyBonusData(false);
+  InitilizeAppConfigData();
+  InitilizeAdsConfigData();
+}
 
 void GameHelper::InitializeMyData() {
   EnsureInitialized();

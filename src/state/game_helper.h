@@ -63,6 +63,8 @@ class GameHelper {
   static const std::vector<std::string_view>& EncipheredKeys();
 
   // ---- Records -------------------------------------------------------------------------------
+  // The launch order, after the build file is read: player, daily bonus, app and ad settings.
+  static void LoadRecordsAtLaunch();
   static void InitializeMyData();
   static void SaveMyData(std::string_view reason);
   static void InitializeLevelsData(bool force);

@@ -56,10 +56,7 @@ class GameHelperTest : public ::testing::Test {
   // The launch order: state hub start, then the four records.
   void Launch() {
     GameHelper::UseStore(store);
-    GameHelper::InitializeMyData();
-    GameHelper::InitializeDailyBonusData(false);
-    GameHelper::InitilizeAppConfigData();
-    GameHelper::InitilizeAdsConfigData();
+    GameHelper::LoadRecordsAtLaunch();
   }
 
   std::string Plain(std::string_view key) {
