@@ -58,6 +58,8 @@ void Button::OnEnable() { ApplyTint(); }
 void Button::OnDisable() { Release(); }
 
 void Button::ApplyTint() {
+  // The graphic may be added after the button.
+  if (!targetSet_ && !target_.alive()) target_ = gameObject()->GetComponent<Graphic>();
   Graphic* g = target_.get();
   if (!g) return;
   g->SetStateTint(!interactable_ ? disabledTint : (pressed_ ? pressedTint : normalTint));

@@ -168,7 +168,10 @@ void Canvas::Rebuild(DrawList* list) {
   // The screen places a root canvas; its object's own transform does not move it.
   const Affine2D toScreen{s, 0, 0, -s, static_cast<float>(e.screenWidth()) * 0.5f,
                           static_cast<float>(e.screenHeight()) * 0.5f};
+  ++pass_;
   UiVisit ctx;
+  ctx.root = this;
+  ctx.pass = pass_;
   ctx.key = sortKey();
   ctx.plane = plane();
   ctx.canvas = this;

@@ -52,6 +52,8 @@ class Canvas : public DrawComponent {
   // Lays out and draws the subtree; only root canvases do it, nested ones are reached through them.
   // `list` may be null: then it only lays out.
   void Rebuild(DrawList* list);
+  // Counts the root's layout passes; elements remember the pass that reached them.
+  unsigned long long layoutPass() const { return pass_; }
 
   // DrawComponent
   void OnEnable() override;
@@ -69,6 +71,7 @@ class Canvas : public DrawComponent {
              DrawList* list);
 
   int screenRectProvider_ = 0;
+  unsigned long long pass_ = 0;
 };
 
 }  // namespace qv

@@ -21,6 +21,7 @@ void Graphic::Visit(const UiVisit& v, DrawList* list) {
   if (!isActiveAndEnabled()) return;
   visit_ = v;
   canvas_ = v.canvas;
+  root_ = v.root;
   if (!list) return;
   if (drawColor().a <= 0 || v.rect.w <= 0 || v.rect.h <= 0) return;
   // Cull what lies wholly outside its mask.
@@ -67,8 +68,10 @@ GameObject* Graphic::pointerObject() const {
 }
 
 bool Graphic::pointerEnabled() const {
+  // Only what the last layout pass of its canvas reached: an element moved out of the canvas,
+  // or under a canvas that stopped drawing, takes no touches where it used to be.
   return raycastTarget && visit_ && visit_->blocksRaycasts && canvas_.alive() && canvas_->isActiveAndEnabled() &&
-         isActiveAndEnabled();
+         root_.alive() && root_->layoutPass() == visit_->pass && isActiveAndEnabled();
 }
 
 void Graphic::OnEnable() { Engine::Get().input().AddTarget(*this); }

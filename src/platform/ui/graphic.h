@@ -25,6 +25,8 @@ struct UiVisit {
   SortKey key;
   PointerPlane plane = PointerPlane::Overlay;
   Canvas* canvas = nullptr;
+  Canvas* root = nullptr;           // the root canvas whose pass this is
+  unsigned long long pass = 0;      // that root's layout pass
   unsigned long long sequence = 0;
 };
 
@@ -69,6 +71,7 @@ class Graphic : public Component, public PointerTarget {
   Color stateTint_ = Color::White();
   std::optional<UiVisit> visit_;
   WeakRef<Canvas> canvas_;
+  WeakRef<Canvas> root_;
 };
 
 }  // namespace qv

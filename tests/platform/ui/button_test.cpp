@@ -4,6 +4,7 @@
 #include "platform/physics/box_collider2d.h"
 #include "platform/render/sprite_renderer.h"
 #include "platform/ui/button.h"
+#include "platform/ui/canvas_group.h"
 #include "platform/ui/label.h"
 #include "ui_test_scene.h"
 
@@ -116,6 +117,20 @@ TEST_F(ButtonTest, FullScreenBlockerSwallowsTouchesEvenWhenTransparent) {
   EXPECT_EQ(tileDowns->downs, 1);
 }
 
+TEST_F(ButtonTest, GroupThatDoesNotBlockLetsTouchesThrough) {
+  auto* group = root()->AddComponent<CanvasGroup>();
+  group->blocksRaycasts = false;
+  Frame();
+  EXPECT_EQ(engine.input().HitObject(center), nullptr);
+  group->blocksRaycasts = true;
+  Frame();
+  EXPECT_EQ(engine.input().HitObject(center), button->gameObject());
+  // Tapping by object, as the automation driver does, finds the button's laid-out rectangle.
+  const auto rect = engine.renderer().ScreenRectOf(*button->gameObject());
+  ASSERT_TRUE(rect.has_value());
+  EXPECT_EQ(*rect, (Rect{195, 350, 150, 60}));
+}
+
 TEST_F(ButtonTest, DrawOrderIsCanvasOrderThenHierarchyAndTouchesFollowIt) {
   // World sprite with a high order still draws under every overlay canvas.
   GameObject* world = GameObject::Create("WorldSprite");
@@ -148,6 +163,30 @@ TEST_F(ButtonTest, DrawOrderIsCanvasOrderThenHierarchyAndTouchesFollowIt) {
   Frame();
   EXPECT_EQ(liftedDowns->downs, 1);
   EXPECT_EQ(clicks, 0);
+}
+
+TEST_F(ButtonTest, CameraCanvasSortsWithSpritesByLayer) {
+  SortingLayers::Set({"Default", "UI", "Top"});
+  GameObject* below = GameObject::Create("Below");
+  below->AddComponent<SpriteRenderer>(Sprite::Whole(Texture::Solid(4, 4, 0xff0000ff)))->sortingOrder = 900;
+  GameObject* above = GameObject::Create("Above");
+  auto* top = above->AddComponent<SpriteRenderer>(Sprite::Whole(Texture::Solid(4, 4, 0x00ff00ff)));
+  top->sortingLayerName = "Top";
+  above->AddComponent<BoxCollider2D>(Vec2{0.5f, 0.5f});
+  canvas->renderMode = CanvasRenderMode::ScreenSpaceCamera;
+  canvas->sortingLayerName = "UI";
+  RectTransform* full = RectTransform::Create("Shade", root());
+  full->Stretch();
+  full->gameObject()->AddComponent<Image>()->color = {0, 0, 0, 0.5f};
+  Frame();
+  const auto& items = engine.renderer().drawList().items();
+  ASSERT_EQ(items.size(), 4u);
+  EXPECT_EQ(items[0].texture, below->GetComponent<SpriteRenderer>()->sprite.texture.get());
+  EXPECT_EQ(items[3].texture, top->sprite.texture.get());
+  // The sprite's touch area on the higher layer is above the canvas; elsewhere the canvas takes it.
+  EXPECT_EQ(engine.input().HitObject(engine.renderer().WorldToScreen({0, 0})), above);
+  EXPECT_EQ(engine.input().HitObject(Px({0, -700})), full->gameObject());
+  SortingLayers::Set({"Default"});
 }
 
 }  // namespace

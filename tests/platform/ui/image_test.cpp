@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "platform/render/texture.h"
+#include "platform/ui/canvas_group.h"
 #include "platform/ui/image.h"
+#include "platform/ui/ui_tweens.h"
 #include "ui_test_scene.h"
 
 namespace qv {
@@ -153,6 +155,21 @@ TEST_F(ImageScene, TintAlphaAndFillReachTheDrawList) {
   img->color.a = 0;  // invisible: nothing drawn
   Frame();
   EXPECT_TRUE(engine.renderer().drawList().empty());
+}
+
+TEST_F(ImageScene, FillAndGroupFadeTweenOnTheGameClock) {
+  Image* ring = ImageBox("imgRing", nullptr, {0, 0}, {100, 100});
+  ring->type = ImageType::Filled;
+  ring->SetFillAmount(0);
+  auto* group = root()->AddComponent<CanvasGroup>();
+  DOFillAmount(ring, 1, 1.0f).SetEase(Ease::Linear);
+  DOFade(group, 0.5f, 1.0f).SetEase(Ease::Linear);
+  Frame();  // the tweens start on this step
+  for (int i = 0; i < 30; ++i) Frame();
+  EXPECT_NEAR(ring->fillAmount, 0.5f, 0.03f);
+  for (int i = 0; i < 40; ++i) Frame();
+  EXPECT_FLOAT_EQ(ring->fillAmount, 1);
+  EXPECT_FLOAT_EQ(engine.renderer().drawList()[0].color.a, 0.5f);  // group alpha reaches the draw
 }
 
 }  // namespace
