@@ -2,6 +2,7 @@
 
 #include <SDL_image.h>
 
+#include "platform/audio/audio_system.h"
 #include "platform/core/app_pause.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
@@ -15,6 +16,7 @@ SdlBackend::SdlBackend(Engine& engine, int windowWidth, int windowHeight)
     : engine_(engine), windowWidth_(windowWidth), windowHeight_(windowHeight) {}
 
 SdlBackend::~SdlBackend() {
+  if (sdlOpen_) AudioSystem::Instance().SetBackend(nullptr);  // closes the sound device
   painter_.reset();
   if (renderer_) SDL_DestroyRenderer(renderer_);
   if (window_) SDL_DestroyWindow(window_);
@@ -51,6 +53,8 @@ bool SdlBackend::Open() {
   log::Infof("SdlBackend:Open => renderer {}{}", info.name ? info.name : "?", vsync_ ? ", vsync" : "");
   painter_ = std::make_unique<DrawListPainter>(renderer_);
   UpdateScreenSize();
+  // Sound is optional: without a device the game plays on silently.
+  AudioSystem::Instance().OpenDevice();
   return true;
 }
 
