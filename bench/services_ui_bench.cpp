@@ -5,6 +5,7 @@
 
 #include "platform/core/engine.h"
 #include "platform/core/game_object.h"
+#include "platform/core/scene_manager.h"
 #include "platform/render/renderer2d.h"
 #include "platform/render/texture.h"
 #include "platform/text/font_library.h"
