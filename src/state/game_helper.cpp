@@ -196,8 +196,7 @@ void GameHelper::UseStore(std::shared_ptr<PrefStore> store) {
   EnsureInitialized();
 }
 
-void GameHelper::ResetFields() {
-  const DeviceFacts facts = Hooks().deviceFacts ? Hooks().deviceFacts() : DesktopDeviceFacts();
+void GameHelper::ResetFields(const DeviceFacts& facts) {
   SelectedLevel = 1;
   SystemTotalRamInMB = facts.totalRamMB;
   IsLevelSelectedManually = false;
@@ -246,12 +245,12 @@ void GameHelper::EnsureInitialized() {
   Hub& h = H();
   if (h.initialized) return;
   h.initialized = true;  // first, so the steps below may use every operation
-  ResetFields();
+  const DeviceFacts facts = Hooks().deviceFacts ? Hooks().deviceFacts() : DesktopDeviceFacts();
+  ResetFields(facts);
   log::Info("GameHelper:GameHelper!!");
 
-  const DeviceFacts facts = Hooks().deviceFacts ? Hooks().deviceFacts() : DesktopDeviceFacts();
   SetAppCurrentInstallVersion(ParseDecimal(facts.appVersion).value_or(0.0f));
-  if (SignedAs().empty()) SetSignedAs(std::string(AppConst::LoginTypeGuest));
+  if (Prefs().GetString(K(KeySignedAs)).empty()) SetSignedAs(std::string(AppConst::LoginTypeGuest));
   InitializeLevelsData(false);
 
   AddDumpSection("player", [] { return DumpPlayer(); });
@@ -500,7 +499,9 @@ void GameHelper::UpdateTotalCoinsBy(int64_t delta) {
 void GameHelper::UpdatePiggyBankCoinsBy(int64_t delta) {
   EnsureInitialized();
   const int64_t current = static_cast<int64_t>(std::min<uint64_t>(PiggyBankCoins(), AppConst::PiggyCoinsMax));
-  const int64_t next = std::clamp<int64_t>(current + delta, 0, AppConst::PiggyCoinsMax);
+  int64_t sum = 0;
+  if (__builtin_add_overflow(current, delta, &sum)) sum = delta > 0 ? AppConst::PiggyCoinsMax : 0;
+  const int64_t next = std::clamp<int64_t>(sum, 0, AppConst::PiggyCoinsMax);
   SetPiggyBankCoins(static_cast<uint64_t>(next));
   ServerUpdates::Send("piggy_coins", std::to_string(PiggyBankCoins()));
 }

@@ -233,7 +233,7 @@ class GameHelper {
   static inline std::optional<AppDefault::BonusData> DailyBonusData;
 
  private:
-  static void ResetFields();
+  static void ResetFields(const DeviceFacts& facts);
 };
 
 }  // namespace qv

@@ -89,6 +89,7 @@ TEST_F(GameHelperTest, FirstRunOnAnEmptyStore) {
   for (HelpType t : {HelpType::Undo, HelpType::Hint, HelpType::Shuffle}) EXPECT_EQ(GameHelper::GetHelpCount(t), 4);
   EXPECT_EQ(GameHelper::SessionCount(), 0);
   EXPECT_EQ(GameHelper::SignedAs(), "Guest");
+  EXPECT_EQ(store->GetString("QvSignedAs"), "Guest");
   EXPECT_FLOAT_EQ(GameHelper::AppCurrentInstallVersion(), 1.2f);
   EXPECT_EQ(GameHelper::SystemTotalRamInMB, 4096);
 
