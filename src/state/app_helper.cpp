@@ -70,7 +70,8 @@ Routine AppHelper::GetFileDataFromStreamingAssets(std::string fileName,
   // The shared state outlives this frame when the read completes on a later frame (a download).
   auto result = std::make_shared<std::optional<std::string>>();
   ReadStreamingAsset(fileName, [result](const std::string& text) { *result = text; });
-  if (!result->has_value()) co_await Until([result] { return result->has_value(); });
+  // Checked once a frame; a plain loop keeps the awaited expression free of captured temporaries.
+  while (!result->has_value()) co_await NextFrame();
   if (callback) callback(**result);
 }
 
