@@ -9,21 +9,21 @@ from .common import (Canvas, SS, emoji, fill_mask, mix, rgba, rng, rounded_mask,
 # Kinds 1..20 of each theme. Picked so that no two share a silhouette: players with red-green or
 # blue-yellow colour blindness must tell them apart by shape alone.
 THEMES = [
-    ("Fruits", "🍎 🍐 🍋 🍌 🍉 🍇 🍓 🍒 🍄 🍍 🥥 🥝 🍆 🥑 🌰 🥕 🌽 🧄 🥦 🥜",
+    ("Fruits", "🍎 🍐 🍋 🍌 🍉 🍇 🍓 🍒 🍄 🍍 🥥 🥝 🍆 🥑 🌰 🥕 🌽 🧄 🥦 🥨",
      ("#FFB36B", "#F0627A", "#A3285E")),
     ("Chinese", "🐉 🏮 🧧 🥮 🥟 🥢 🍵 🎋 🐼 🪭 🀄 🧨 🏯 🍜 🧋 🪷 🥡 🍊 ☯️ 🐅",
      ("#E04A3A", "#A3162A", "#4E0717")),
     ("Animals", "🐶 🐱 🐰 🐼 🐷 🦁 🐸 🐑 🐨 🐘 🦒 🐢 🐧 🦉 🐌 🦋 🐝 🐞 🦔 🦜",
      ("#8CCB5E", "#3E9651", "#1D5A3A")),
-    ("Beach", "⛱️ 🌴 🐚 🦀 🩴 👙 🕶️ 🍦 🍹 🥥 🏄 🌊 ☀️ ⛵ 🪣 🛟 🏐 🍉 🦩 🧴",
+    ("Beach", "⛱️ 🌴 🐚 🦀 🩴 👙 🕶️ 🍦 🐬 🥥 🏄 🌊 ☀️ ⛵ 🪣 🛟 🏐 🍉 🦩 🧴",
      ("#56D3E8", "#2A9FCF", "#17609E")),
-    ("Aqua", "🐠 🐡 🦈 🏺 🐳 🐙 🤿 💎 🦞 🦀 🐚 🪸 🪼 🦭 🐢 ⚓ 🔱 🚢 🫧 🦦",
+    ("Aqua", "🐠 🐡 🦈 🏝️ 🐳 🐙 🤿 💎 🦞 🦀 🐚 🪸 🪼 🦭 🐢 ⚓ 🔱 🚢 🫧 🦦",
      ("#2C8FE0", "#15539E", "#0A2552")),
-    ("Cars", "🚗 🛞 🚌 🚙 🚓 🚑 🚒 🏁 🚧 🚜 🏍️ 🛵 🚲 🛴 🚂 ✈️ 🚁 🚀 ⛽ 🚦",
+    ("Cars", "🚗 🛞 🚌 🚠 🚓 🚑 🚒 🏁 🚧 🚜 🏍️ 🛵 🚲 🛴 🚂 ✈️ 🚁 🚀 ⛽ 🚦",
      ("#7A93A8", "#46617A", "#1F3245")),
     ("Toys", "🧸 🦖 🪁 🎈 🎁 🧩 🎲 🪆 🤖 ⚽ 🎺 🎨 🥁 🎮 🧱 🎯 🎳 🛹 🎠 🎸",
      ("#A77BF0", "#6A44C8", "#33207A")),
-    ("Fashion", "👗 👠 👜 👒 🎩 🕶️ 💄 💍 👑 👔 👖 🧣 🧤 🧦 👟 👢 🎀 🌂 🧢 ⌚",
+    ("Fashion", "👗 👠 👜 👒 🎩 🕶️ 💄 💍 👑 👔 👖 👚 🧤 🧦 👟 👢 🎀 🌂 🧢 ⌚",
      ("#F59AC0", "#D24A8A", "#7A1650")),
 ]
 
