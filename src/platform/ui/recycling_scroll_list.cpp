@@ -23,7 +23,14 @@ void RecyclingScrollList::ReloadData() {
 
 float RecyclingScrollList::stride() const {
   if (!source_) return 0;
-  return std::max(0.f, source_->CellLength()) + source_->Margins().spacing;
+  const ListMargins m = source_->Margins();
+  return m.rowBefore + std::max(0.f, source_->CellLength()) + m.rowAfter + m.spacing;
+}
+
+float RecyclingScrollList::CellTop(int index) const {
+  if (!source_) return 0;
+  const ListMargins m = source_->Margins();
+  return m.top + static_cast<float>(index) * stride() + m.rowBefore;
 }
 
 int RecyclingScrollList::cellLimit() const {
@@ -35,14 +42,14 @@ int RecyclingScrollList::cellLimit() const {
   return std::min(count, std::max(1, fit));
 }
 
-void RecyclingScrollList::JumpToIndex(int index) {
+void RecyclingScrollList::JumpToIndex(int index, bool includeRowMargin) {
   if (!source_) return;
   const int count = source_->CellCount();
   if (count <= 0) return;
   index = std::clamp(index, 0, count - 1);
   Refresh();  // the content's height must be right before the offset is clamped
   StopMovement();
-  SetScrollOffset({0, source_->Margins().top + static_cast<float>(index) * stride()});
+  SetScrollOffset({0, CellTop(index) - (includeRowMargin ? source_->Margins().rowBefore : 0)});
   Refresh();
 }
 
@@ -75,7 +82,8 @@ void RecyclingScrollList::Refresh() {
   const ListMargins m = source_->Margins();
   const float s = stride();
 
-  const float height = m.top + m.bottom + cellLen * static_cast<float>(count) +
+  const float rowLen = m.rowBefore + cellLen + m.rowAfter;
+  const float height = m.top + m.bottom + rowLen * static_cast<float>(count) +
                        m.spacing * static_cast<float>(std::max(0, count - 1));
   contentRt->SetSizeWithCurrentAnchors(1, height);
   if (count != lastCount_) {
@@ -125,7 +133,7 @@ void RecyclingScrollList::Refresh() {
     l.anchorMax = {1, 1};
     l.pivot = {0.5f, 1};
     l.sizeDelta = {0, cellLen};
-    l.anchoredPosition = {0, -(m.top + static_cast<float>(row) * s)};
+    l.anchoredPosition = {0, -CellTop(row)};
     go->GetComponent<RectTransform>()->SetLayout(l);
     source_->BindCell(go, row);
   }

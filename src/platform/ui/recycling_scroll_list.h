@@ -10,9 +10,11 @@
 namespace qv {
 
 struct ListMargins {
-  float top = 0;
-  float bottom = 0;
-  float spacing = 0;  // between cells
+  float top = 0;        // before the first row
+  float bottom = 0;     // after the last row
+  float spacing = 0;    // between rows
+  float rowBefore = 0;  // inside every row, above its cell
+  float rowAfter = 0;   // inside every row, below its cell
 };
 
 // What the list shows; usually the screen that owns the list.
@@ -38,8 +40,11 @@ class RecyclingScrollList : public ScrollRect {
   RecyclingListSource* dataSource() const { return source_; }
   // The count or the rows changed: every shown cell is bound again.
   void ReloadData();
-  // Scrolls so that row `index` is at the top of the viewport (as far as the ends allow).
-  void JumpToIndex(int index);
+  // Scrolls so that the cell of row `index` stands at the top edge of the viewport (as far as the
+  // ends allow); with `includeRowMargin` the row's upper margin stands there instead.
+  void JumpToIndex(int index, bool includeRowMargin = false);
+  // Where the cell of row `index` starts, measured down from the content's top.
+  float CellTop(int index) const;
 
   // Cells
   // Cells that can show at once plus one (never more than the rows).

@@ -1,6 +1,8 @@
 // Scroll lists: drags move clamped content inside a mask; a recycling list reuses few cells.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <map>
 #include <set>
 
@@ -102,7 +104,7 @@ struct Rows : RecyclingListSource {
   std::map<GameObject*, int> bound;
   int CellCount() override { return count; }
   float CellLength() override { return 200; }
-  ListMargins Margins() override { return {20, 20, 10}; }
+  ListMargins Margins() override { return {20, 20, 10, 15, 15}; }  // rows of 15 + 200 + 15, 10 apart
   GameObject* MakeCell(GameObject* content) override {
     ++made;
     return RectTransform::Create("ChapterCell", content)->gameObject();
@@ -133,16 +135,17 @@ class RecyclingListTest : public uitest::UiScene {
       GameObject* cell = list->CellAt(row);
       ASSERT_NE(cell, nullptr);
       EXPECT_EQ(rows.bound[cell], row);
-      EXPECT_FLOAT_EQ(cell->GetComponent<RectTransform>()->anchoredPosition().y, -(20 + row * 210.f));
+      EXPECT_FLOAT_EQ(cell->GetComponent<RectTransform>()->anchoredPosition().y, -(20 + row * 240.f + 15));
+      EXPECT_FLOAT_EQ(list->CellTop(row), 20 + row * 240.f + 15);
     }
-    // The first shown row is the one at the top of the viewport.
-    const float top = list->scrollOffset().y;
-    EXPECT_LE(20 + shown.front() * 210.f, top + 1e-3f + 210);
+    // The first shown row is the one at the viewport's top edge (near the end: the last full window).
+    const int atTop = static_cast<int>(std::floor((list->scrollOffset().y - 20) / 240));
+    EXPECT_EQ(shown.front(), std::clamp(atTop, 0, std::max(0, rows.count - list->cellLimit())));
   }
 };
 
 TEST_F(RecyclingListTest, KeepsVisiblePlusOneCellsAndReusesThem) {
-  // ceil(1000 / 210) = 5 rows can show at once, plus one.
+  // ceil(1000 / 240) = 5 rows can show at once, plus one.
   EXPECT_EQ(list->cellLimit(), 6);
   EXPECT_EQ(list->cellObjectCount(), 6);
   EXPECT_EQ(list->shownIndices(), (std::vector<int>{0, 1, 2, 3, 4, 5}));
@@ -150,16 +153,16 @@ TEST_F(RecyclingListTest, KeepsVisiblePlusOneCellsAndReusesThem) {
   for (int i = 0; i < 6; ++i) objects.insert(list->CellAt(i));
   ExpectBindingsRight();
 
-  // Drag two and a half rows further.
+  // Drag two and a half rows further: 600 units, 300 px.
   Press({270, 700});
   Frame();
   MoveTo({270, 689});
   Frame();
-  MoveTo({270, 689 - 262.5f});
+  MoveTo({270, 689 - 300.f});
   Frame();
-  Release({270, 689 - 262.5f});
+  Release({270, 689 - 300.f});
   Frame();
-  EXPECT_NEAR(list->scrollOffset().y, 525, 1e-3f);
+  EXPECT_NEAR(list->scrollOffset().y, 600, 1e-3f);
   EXPECT_EQ(list->shownIndices(), (std::vector<int>{2, 3, 4, 5, 6, 7}));
   EXPECT_EQ(list->cellObjectCount(), 6);
   ExpectBindingsRight();
@@ -167,6 +170,9 @@ TEST_F(RecyclingListTest, KeepsVisiblePlusOneCellsAndReusesThem) {
   list->JumpToIndex(50);
   Frame();
   EXPECT_EQ(list->shownIndices().front(), 50);
+  EXPECT_FLOAT_EQ(list->scrollOffset().y, list->CellTop(50));  // the cell itself at the top edge
+  list->JumpToIndex(50, true);
+  EXPECT_FLOAT_EQ(list->scrollOffset().y, list->CellTop(50) - 15);
   ExpectBindingsRight();
   list->JumpToIndex(99);  // clamped: the last row ends at the bottom
   Frame();
