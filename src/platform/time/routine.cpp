@@ -119,8 +119,10 @@ RoutineId RoutineRunner::Start(Component* owner, Routine routine) {
   ++depth_;
   Resume(ref);
   --depth_;
+  // Read before compacting: a routine that ended at once is removed there.
+  const RoutineId id = ref.finished ? 0 : ref.id;
   if (depth_ == 0) Compact();
-  return ref.finished ? 0 : ref.id;
+  return id;
 }
 
 bool RoutineRunner::Resume(Entry& e) {
