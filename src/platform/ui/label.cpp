@@ -47,6 +47,19 @@ void Label::Refresh(Vec2 box) {
   hasImage_ = hasImage_ && texture_;
 }
 
+float Label::PreferredHeight(float width) {
+  TextSettings s = settings;
+  s.autoSize = false;
+  if (!(measured_ && measuredText_ == text_ && measuredSettings_ == s && measuredWidth_ == width)) {
+    measured_ = true;
+    measuredText_ = text_;
+    measuredSettings_ = s;
+    measuredWidth_ = width;
+    measuredHeight_ = text_.empty() ? 0.f : static_cast<float>(TextLayouter::Layout(text_, s, width, 0).height);
+  }
+  return measuredHeight_;
+}
+
 void Label::Emit(DrawList& list, const UiVisit& v) {
   Refresh({v.rect.w, v.rect.h});
   if (!hasImage_ || text_.empty()) return;

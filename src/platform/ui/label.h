@@ -33,6 +33,8 @@ class Label : public Graphic {
   // Lays out and renders now when the text, its settings, its base colour or the box changed.
   // The layout pass calls it with the element's rectangle; alpha changes never re-render.
   void Refresh(Vec2 boxSize);
+  // Height the text needs at `width` (auto-size off: at its font size), for layout groups.
+  float PreferredHeight(float width);
   // The size picked by the last layout (the best fit when auto-size is on).
   int usedFontSize() const { return layout_.fontSize; }
   const TextLayout& textLayout() const { return layout_; }
@@ -54,6 +56,12 @@ class Label : public Graphic {
   std::string cachedText_;
   TextSettings cachedSettings_;
   Vec2 cachedBox_;
+  // What the preferred height was measured for.
+  bool measured_ = false;
+  std::string measuredText_;
+  TextSettings measuredSettings_;
+  float measuredWidth_ = 0;
+  float measuredHeight_ = 0;
 };
 
 }  // namespace qv

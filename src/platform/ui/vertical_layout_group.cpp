@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/core/game_object.h"
+#include "platform/ui/label.h"
 #include "platform/ui/layout_element.h"
 #include "platform/ui/rect_transform.h"
 
@@ -24,7 +25,6 @@ void VerticalLayoutGroup::Collect(std::vector<Entry>& out, float innerWidth) con
     const LayoutElement* le = ch->GetComponent<LayoutElement>();
     if (le && le->ignoreLayout) continue;
     Entry e{rt, OwnSize(*rt, 0, innerWidth), OwnSize(*rt, 1, 0), false};
-    if (controlChildHeight && le && le->preferredHeight >= 0) e.height = le->preferredHeight;
     if (controlChildWidth) {
       e.controlledWidth = true;
       if (forceExpandWidth)
@@ -32,13 +32,23 @@ void VerticalLayoutGroup::Collect(std::vector<Entry>& out, float innerWidth) con
       else
         e.width = std::min(innerWidth, le && le->preferredWidth >= 0 ? le->preferredWidth : e.width);
     }
+    if (controlChildHeight) {
+      if (le && le->preferredHeight >= 0)
+        e.height = le->preferredHeight;
+      else if (Label* text = ch->GetComponent<Label>())
+        e.height = text->PreferredHeight(e.width);  // a body text grows with its lines
+    }
     out.push_back(e);
   }
 }
 
-float VerticalLayoutGroup::PreferredHeight() const {
+float VerticalLayoutGroup::PreferredHeight(float width) const {
+  if (width < 0) {
+    const auto* self = gameObject()->GetComponent<RectTransform>();
+    width = self ? self->rect().w : 0;
+  }
   std::vector<Entry> entries;
-  Collect(entries, 0);
+  Collect(entries, std::max(0.f, width - padding.left - padding.right));
   float h = padding.top + padding.bottom;
   for (const Entry& e : entries) h += e.height;
   if (entries.size() > 1) h += spacing * static_cast<float>(entries.size() - 1);
@@ -48,7 +58,7 @@ float VerticalLayoutGroup::PreferredHeight() const {
 void VerticalLayoutGroup::FitSelf(RectTransform& self, const Rect& parentRect) const {
   if (!fitHeightToContent) return;
   const RectLayout l = self.layout();
-  const float want = PreferredHeight();
+  const float want = PreferredHeight(l.Size({parentRect.w, parentRect.h}).x);
   Vec2 sd = l.sizeDelta;
   sd.y = want - (l.anchorMax.y - l.anchorMin.y) * parentRect.h;
   if (sd.y != l.sizeDelta.y) self.SetSizeDelta(sd);

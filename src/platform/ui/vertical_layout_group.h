@@ -29,8 +29,9 @@ class VerticalLayoutGroup : public Component {
   // Sets this object's own height to what the children need (the content of a scroll list).
   bool fitHeightToContent = false;
 
-  // Height the children need with padding and spacing.
-  float PreferredHeight() const;
+  // Height the children need with padding and spacing, for this object at `width` (below 0: its
+  // current width; wrapped texts need it).
+  float PreferredHeight(float width = -1) const;
 
   // Layout pass: own height first (when fitting), then the children inside `rect` (local space).
   void FitSelf(RectTransform& self, const Rect& parentRect) const;

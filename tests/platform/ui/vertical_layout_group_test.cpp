@@ -1,6 +1,8 @@
 // Vertical layout: padding, spacing, child alignment, controlled child sizes and fitting the content.
 #include <gtest/gtest.h>
 
+#include "platform/text/font_library.h"
+#include "platform/ui/label.h"
 #include "platform/ui/layout_element.h"
 #include "platform/ui/vertical_layout_group.h"
 #include "ui_test_scene.h"
@@ -76,6 +78,26 @@ TEST_F(VerticalLayoutTest, FitsItsOwnHeightToTheChildren) {
   Frame();
   EXPECT_FLOAT_EQ(group->rect().h, 10 + 40 + 240);
   EXPECT_FLOAT_EQ(layout->PreferredHeight(), 290);
+}
+
+TEST_F(VerticalLayoutTest, ABodyTextTakesTheHeightOfItsLines) {
+  FontLibrary::Get().SetFontDirectory(std::string(QV_BUILD_RESOURCES_DIR) + "/Fonts");
+  layout->controlChildWidth = true;
+  layout->controlChildHeight = true;
+  layout->fitHeightToContent = true;
+  Label* body = kids[1]->gameObject()->AddComponent<Label>("One line");
+  body->SetFontSize(40);
+  Frame();
+  const float oneLine = InGroup(1).h;
+  EXPECT_GT(oneLine, 30);
+  EXPECT_LT(oneLine, 80);
+  body->SetText("Many words that wrap over several lines in a box that is only five hundred and fifty wide");
+  Frame();
+  EXPECT_GT(InGroup(1).h, 2.5f * oneLine);
+  EXPECT_FLOAT_EQ(group->rect().h, 10 + 40 + 100 + 80 + 10 + InGroup(1).h);
+  body->SetText("");  // an empty section takes no room
+  Frame();
+  EXPECT_FLOAT_EQ(InGroup(1).h, 0);
 }
 
 }  // namespace
