@@ -13,6 +13,7 @@
 #include "platform/core/game_object.h"
 #include "platform/core/log.h"
 #include "platform/core/reachability.h"
+#include "platform/render/texture.h"
 #include "platform/time/wall_clock.h"
 #include "state/app_default_enums.h"
 #include "state/app_helper.h"
@@ -57,6 +58,14 @@ TEST_F(AppHelperTest, AssetsByPath) {
   EXPECT_TRUE(std::is_sorted(theme.begin(), theme.end()));
   EXPECT_EQ(AppHelper::LoadAssetsOfKind(AssetKind::Image, AppHelper::ImagesPath + "Common/", "coin").size(), 1u);
   EXPECT_TRUE(AppHelper::LoadAssetsOfKind(AssetKind::Image, AppHelper::ImagesPath, "nothing_here").empty());
+
+  const auto sprite = AppHelper::LoadSprite(AppHelper::ImagesPath + "Common/", "coin");
+  ASSERT_TRUE(sprite);
+  EXPECT_GT(sprite->width(), 0);
+  EXPECT_EQ(AppHelper::LoadSprite(AppHelper::ImagesPath + "Common/", "coin"), sprite) << "shared through the cache";
+  EXPECT_FALSE(AppHelper::LoadSprite("Bundles/", "coin"));
+  EXPECT_EQ(AppHelper::InstantiateTemplate(AppHelper::PrefabsPath, "NoSuchPopup"), nullptr);
+  EXPECT_EQ(AppHelper::InstantiateTemplate("Bundles/", "NoSuchPopup"), nullptr);
 }
 
 TEST_F(AppHelperTest, BuiltInDataFileCallsBackWithTextOrEmpty) {
