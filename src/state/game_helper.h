@@ -189,6 +189,7 @@ class GameHelper {
   static nlohmann::ordered_json DumpPlayer();
 
   // ---- State (initial values as the static initialisation gives them) ------------------------
+  // The device fields are filled by the static initialisation: read them after any call above.
   static inline int32_t SelectedLevel = 1;
   static inline int32_t SystemTotalRamInMB = 0;
   static inline bool IsLevelSelectedManually = false;
