@@ -3,6 +3,7 @@
     python3 -m tools.qvart              # pictures, then the docs
     python3 -m tools.qvart --docs-only  # only the contact sheet and previews (from the pictures on disk)
     python3 -m tools.qvart --check      # only check that every named picture exists
+    python3 -m tools.qvart --kinds      # the most alike kind icons of each theme under colour-vision deficiencies
 The animation clips and their pictures come from python3 -m tools.qvart.anim; tools/make_assets.sh runs all.
 """
 import argparse
@@ -24,7 +25,13 @@ def main(argv=None):
     ap.add_argument("--no-docs", action="store_true", help="do not rebuild the contact sheet and previews")
     ap.add_argument("--docs-only", action="store_true", help="only rebuild the contact sheet and previews")
     ap.add_argument("--check", action="store_true", help="only check the pictures against image_names.txt")
+    ap.add_argument("--kinds", action="store_true", help="report the most alike kind icons of each theme")
     args = ap.parse_args(argv)
+    if args.kinds:
+        from . import kinds
+        for line in kinds.report():
+            print(line)
+        return 0
     if args.check:
         return 1 if report_missing() else 0
 

@@ -11,7 +11,7 @@ from .common import (Canvas, SS, emoji, fill_mask, mix, rgba, rng, rounded_mask,
 THEMES = [
     ("Fruits", "🍎 🍐 🍋 🍌 🍉 🍇 🍓 🍒 🍄 🍍 🥥 🥝 🍆 🥑 🌰 🥕 🌽 🧄 🥦 🥨",
      ("#FFB36B", "#F0627A", "#A3285E")),
-    ("Chinese", "🐉 🏮 🧧 🥮 🥟 🥢 🍵 🎋 🐼 🪭 🀄 🧨 🏯 🍜 🧋 🪷 🥡 🍊 ☯️ 🐅",
+    ("Chinese", "🐉 🏮 🐓 🥮 🥟 🥢 🍵 🎋 🐼 🪭 🀄 🧨 🏯 🍜 🧋 🪷 🥡 🍊 ☯️ 🐅",
      ("#E04A3A", "#A3162A", "#4E0717")),
     ("Animals", "🐶 🐱 🐰 🐼 🐷 🦁 🐸 🐑 🐨 🐘 🦒 🐢 🐧 🦉 🐌 🦋 🐝 🐞 🦔 🦜",
      ("#8CCB5E", "#3E9651", "#1D5A3A")),
