@@ -6,6 +6,10 @@
 //     co_await Until([&] { return ready; });
 //     co_await OtherRoutine(); // runs the inner routine to its end
 //   }
+//
+// GCC 12 destroys a temporary with a destructor inside a co_await expression twice, so
+// `co_await Until([sp] {...})` with a by-value shared_ptr capture corrupts memory. Capture by
+// reference, or name the awaiter first: `auto w = Until(...); co_await w;`.
 #pragma once
 
 #include <coroutine>
