@@ -104,7 +104,7 @@ def theme_picture(name, bg, icons, tile_face):
     """The theme-choice card: the theme's background with a few of its tiles, rounded corners."""
     w, h = 360, 480
     card = bg.convert("RGBA").resize((540, 960), Image.LANCZOS).crop((90, 240, 450, 720))
-    layout = [(0, 70, 98, -8), (3, 190, 98, 6), (7, 70, 240, 5), (11, 190, 240, -6), (15, 130, 360, 0)]
+    layout = [(0, 108, 98, -8), (3, 232, 98, 6), (7, 108, 240, 5), (11, 232, 240, -6), (15, 170, 360, 0)]
     for k, cx, cy, rot in layout:
         t = tile_face.copy()
         t.alpha_composite(icons[k].resize((t.width, t.width), Image.LANCZOS), (0, 0))
