@@ -2,6 +2,8 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
+
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/core/reachability.h"
@@ -13,6 +15,7 @@ struct HttpClient::Request {
   CURL* easy = nullptr;
   HttpCallback callback;
   std::string postBody;  // kept alive for the transfer
+  curl_slist* headers = nullptr;
   char errorBuffer[CURL_ERROR_SIZE] = {};
   HttpResponse response;
 };
@@ -32,11 +35,61 @@ void GlobalInitOnce() {
   (void)done;
 }
 
+HttpErrorKind KindOf(CURLcode code) {
+  switch (code) {
+    case CURLE_OK:
+      return HttpErrorKind::None;
+    case CURLE_OPERATION_TIMEDOUT:
+      return HttpErrorKind::Timeout;
+    case CURLE_URL_MALFORMAT:
+    case CURLE_UNSUPPORTED_PROTOCOL:
+      return HttpErrorKind::BadUrl;
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+    case CURLE_SSL_CRL_BADFILE:
+    case CURLE_SSL_ENGINE_INITFAILED:
+    case CURLE_SSL_ENGINE_NOTFOUND:
+    case CURLE_SSL_ENGINE_SETFAILED:
+    case CURLE_SSL_SHUTDOWN_FAILED:
+    case CURLE_USE_SSL_FAILED:
+      return HttpErrorKind::Tls;
+    case CURLE_OUT_OF_MEMORY:
+    case CURLE_FAILED_INIT:
+    case CURLE_BAD_FUNCTION_ARGUMENT:
+    case CURLE_NOT_BUILT_IN:
+      return HttpErrorKind::Internal;
+    default:
+      // Resolve, connect, send and receive failures, an empty reply, a cut-off body.
+      return HttpErrorKind::Connection;
+  }
+}
+
 }  // namespace
+
+const char* HttpErrorKindName(HttpErrorKind kind) {
+  switch (kind) {
+    case HttpErrorKind::None: return "ok";
+    case HttpErrorKind::NotReachable: return "not reachable";
+    case HttpErrorKind::BadUrl: return "bad url";
+    case HttpErrorKind::Timeout: return "timeout";
+    case HttpErrorKind::Connection: return "connection error";
+    case HttpErrorKind::Tls: return "tls error";
+    case HttpErrorKind::HttpStatus: return "http status";
+    case HttpErrorKind::Internal: return "internal error";
+  }
+  return "?";
+}
 
 std::string HttpResponse::Describe() const {
   if (ok || error.empty()) return std::to_string(status);
-  return std::to_string(status) + " (" + error + ")";
+  if (kind == HttpErrorKind::HttpStatus) return std::to_string(status) + " (" + error + ")";
+  return std::to_string(status) + " (" + HttpErrorKindName(kind) + ": " + error + ")";
 }
 
 HttpClient& HttpClient::Instance() {
@@ -55,6 +108,7 @@ HttpClient::~HttpClient() {
   for (auto& [easy, req] : active_) {
     curl_multi_remove_handle(static_cast<CURLM*>(multi_), static_cast<CURL*>(easy));
     curl_easy_cleanup(static_cast<CURL*>(easy));
+    curl_slist_free_all(req->headers);
   }
   active_.clear();
   if (multi_) curl_multi_cleanup(static_cast<CURLM*>(multi_));
@@ -86,28 +140,35 @@ HttpClient::RequestId HttpClient::Start(const std::string& url, const std::strin
   EnsurePolledByEngine();
   const RequestId id = nextId_++;
   if (!Reachability::IsReachable()) {
-    FailSoon(id, "network unreachable", std::move(callback));
+    FailSoon(id, HttpErrorKind::NotReachable, "not reachable", std::move(callback));
     return id;
   }
   CURL* easy = curl_easy_init();
   if (!easy || !multi_) {
     if (easy) curl_easy_cleanup(easy);
-    FailSoon(id, "cannot start a transfer", std::move(callback));
+    FailSoon(id, HttpErrorKind::Internal, "cannot start a transfer", std::move(callback));
     return id;
   }
   auto req = std::make_unique<Request>();
   req->id = id;
   req->easy = easy;
   req->callback = std::move(callback);
-  if (timeoutMs <= 0) timeoutMs = kDefaultTimeoutMs;
 
   curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+  // Only the web: no file://, no other scheme, also not through a redirect.
   curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 8L);
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, timeoutMs);
+  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, timeoutMs > 0 ? std::min(timeoutMs, kConnectTimeoutMs)
+                                                                  : kConnectTimeoutMs);
+  if (timeoutMs > 0) {
+    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, timeoutMs);
+  } else {
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, kStallTimeoutMs / 1000);
+  }
   curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
   curl_easy_setopt(easy, CURLOPT_USERAGENT, "Quorvel/" QV_VERSION);
   curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, req->errorBuffer);
@@ -123,20 +184,26 @@ HttpClient::RequestId HttpClient::Start(const std::string& url, const std::strin
     curl_easy_setopt(easy, CURLOPT_POST, 1L);
     curl_easy_setopt(easy, CURLOPT_POSTFIELDS, req->postBody.c_str());
     curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(req->postBody.size()));
+    // No "Expect: 100-continue" round trip: the whole form goes at once.
+    req->headers = curl_slist_append(nullptr, "Content-Type: application/x-www-form-urlencoded");
+    req->headers = curl_slist_append(req->headers, "Expect:");
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, req->headers);
   }
   if (curl_multi_add_handle(static_cast<CURLM*>(multi_), easy) != CURLM_OK) {
     curl_easy_cleanup(easy);
-    FailSoon(id, "cannot start a transfer", std::move(req->callback));
+    curl_slist_free_all(req->headers);
+    FailSoon(id, HttpErrorKind::Internal, "cannot start a transfer", std::move(req->callback));
     return id;
   }
   active_[easy] = std::move(req);
   return id;
 }
 
-void HttpClient::FailSoon(RequestId id, std::string error, HttpCallback callback) {
+void HttpClient::FailSoon(RequestId id, HttpErrorKind kind, std::string error, HttpCallback callback) {
   auto req = std::make_unique<Request>();
   req->id = id;
   req->callback = std::move(callback);
+  req->response.kind = kind;
   req->response.error = std::move(error);
   finished_.push_back(std::move(req));
 }
@@ -146,10 +213,13 @@ void HttpClient::Cancel(RequestId id) {
     if (it->second->id != id) continue;
     curl_multi_remove_handle(static_cast<CURLM*>(multi_), it->second->easy);
     curl_easy_cleanup(it->second->easy);
+    curl_slist_free_all(it->second->headers);
     active_.erase(it);
     return;
   }
   std::erase_if(finished_, [id](const auto& r) { return r->id == id; });
+  // It may be among the answers the running Poll is handing out.
+  if (polling_) cancelledInPoll_.push_back(id);
 }
 
 void HttpClient::Poll() {
@@ -165,16 +235,21 @@ void HttpClient::Poll() {
       std::unique_ptr<Request> req = std::move(it->second);
       active_.erase(it);
       const CURLcode result = msg->data.result;
-      curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &req->response.status);
+      HttpResponse& r = req->response;
+      curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &r.status);
       if (result != CURLE_OK) {
-        req->response.error = req->errorBuffer[0] ? req->errorBuffer : curl_easy_strerror(result);
-      } else if (req->response.status < 200 || req->response.status >= 300) {
-        req->response.error = "HTTP " + std::to_string(req->response.status);
+        r.kind = KindOf(result);
+        r.error = req->errorBuffer[0] ? req->errorBuffer : curl_easy_strerror(result);
+      } else if (r.status < 200 || r.status >= 300) {
+        r.kind = HttpErrorKind::HttpStatus;
+        r.error = "HTTP " + std::to_string(r.status);
       } else {
-        req->response.ok = true;
+        r.ok = true;
       }
       curl_multi_remove_handle(static_cast<CURLM*>(multi_), easy);
       curl_easy_cleanup(easy);
+      curl_slist_free_all(req->headers);
+      req->headers = nullptr;
       req->easy = nullptr;
       finished_.push_back(std::move(req));
     }
@@ -182,8 +257,17 @@ void HttpClient::Poll() {
   // Callbacks may start new requests; those finish in a later Poll.
   std::vector<std::unique_ptr<Request>> done;
   done.swap(finished_);
-  for (auto& req : done)
-    if (req->callback) req->callback(req->response);
+  const bool outer = !polling_;
+  polling_ = true;
+  for (auto& req : done) {
+    if (!req->callback) continue;
+    if (std::find(cancelledInPoll_.begin(), cancelledInPoll_.end(), req->id) != cancelledInPoll_.end()) continue;
+    req->callback(req->response);
+  }
+  if (outer) {
+    polling_ = false;
+    cancelledInPoll_.clear();
+  }
 }
 
 void HttpClient::WaitForActivity(int maxMs) {

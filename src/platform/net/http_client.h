@@ -11,12 +11,27 @@
 
 namespace qv {
 
+// Why a request failed; each kind is told apart so callers can fall back the right way.
+enum class HttpErrorKind {
+  None,          // completed with a 2xx status
+  NotReachable,  // the network is off (or forced off); nothing was sent
+  BadUrl,        // malformed address or a scheme other than http/https
+  Timeout,       // the time-out ran out before the answer was complete
+  Connection,    // no connection, or it broke off
+  Tls,           // the server's certificate could not be verified, or the handshake failed
+  HttpStatus,    // an answer came, with a status outside 2xx (see `status`)
+  Internal,      // the client itself could not start the transfer
+};
+
+const char* HttpErrorKindName(HttpErrorKind kind);
+
 struct HttpResponse {
   long status = 0;    // HTTP status code; 0 when no answer came
   std::string body;   // the body as received, also for error statuses
   std::string error;  // why the request failed; empty when ok
+  HttpErrorKind kind = HttpErrorKind::None;
   bool ok = false;    // transfer complete with a 2xx status
-  // "200", "404 (HTTP 404)", "0 (Timeout was reached)" for log lines.
+  // "200", "404 (HTTP 404)", "0 (timeout: Operation timed out ...)" for log lines.
   std::string Describe() const;
 };
 
@@ -26,7 +41,8 @@ using FormFields = std::vector<std::pair<std::string, std::string>>;
 class HttpClient {
  public:
   using RequestId = uint64_t;
-  static constexpr long kDefaultTimeoutMs = 30000;
+  static constexpr long kConnectTimeoutMs = 30000;
+  static constexpr long kStallTimeoutMs = 60000;
 
   // The process-wide client; it polls itself from the current engine's frame loop.
   static HttpClient& Instance();
@@ -38,6 +54,8 @@ class HttpClient {
 
   // Requests: the callback runs from a later Poll on the main thread, exactly once (unless
   // cancelled). While the network is forced offline they fail at once without touching it.
+  // `timeoutMs` bounds the whole transfer; 0 or less means no overall limit, but a stalled transfer
+  // (no byte for kStallTimeoutMs) or a connect that hangs still ends with a time-out.
   RequestId Get(const std::string& url, long timeoutMs, HttpCallback callback);
   RequestId PostForm(const std::string& url, const FormFields& fields, long timeoutMs, HttpCallback callback);
   // Drops a request; its callback is never called.
@@ -59,7 +77,7 @@ class HttpClient {
  private:
   struct Request;
   RequestId Start(const std::string& url, const std::string* postBody, long timeoutMs, HttpCallback callback);
-  void FailSoon(RequestId id, std::string error, HttpCallback callback);
+  void FailSoon(RequestId id, HttpErrorKind kind, std::string error, HttpCallback callback);
   void EnsurePolledByEngine();
 
   void* multi_ = nullptr;  // CURLM*
@@ -68,6 +86,8 @@ class HttpClient {
   RequestId nextId_ = 1;
   std::map<void*, std::unique_ptr<Request>> active_;     // by CURL* easy handle
   std::vector<std::unique_ptr<Request>> finished_;       // waiting for their callback in the next Poll
+  std::vector<RequestId> cancelledInPoll_;               // cancelled by a callback of the running Poll
+  bool polling_ = false;
   std::weak_ptr<int> hookGuard_;                         // expires with the engine that polls us
 };
 
