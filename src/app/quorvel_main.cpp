@@ -55,6 +55,11 @@ int main(int argc, char** argv) {
   cli.add_option("--step", step, "Seconds per frame when headless")->check(CLI::PositiveNumber);
   cli.add_option("--size", size, "Screen size in pixels, WIDTHxHEIGHT (headless) or window size");
   cli.set_version_flag("--version", std::string("quorvel ") + QV_VERSION);
+  cli.footer(
+      "Script commands, one per line ('#' starts a comment):\n"
+      "  wait SECONDS | frames N | tap NAME_OR_PATH | tap-tile K | pointer down|move|up X Y\n"
+      "  background | foreground | network on|off | clock +SECONDS | dump [FILE] | screenshot FILE.png | quit\n"
+      "Exit codes: 0 the script ended or quit, 2 a bad command line or script line, 1 no start.");
   try {
     cli.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
