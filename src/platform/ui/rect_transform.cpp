@@ -113,6 +113,7 @@ Rect RectTransform::parentRect() const {
   GameObject* p = gameObject() ? gameObject()->parent() : nullptr;
   if (!p) return {};
   if (auto* rt = p->GetComponent<RectTransform>()) return rt->rect();
+  if (auto* c = p->GetComponent<Canvas>(); c && c->isRootCanvas()) return c->canvasRect();
   return {};
 }
 
