@@ -369,11 +369,12 @@ def chest(w, h, open_=False):
             a = math.radians(-90 + (i - 5.5) * 14)
             gd.polygon([(W / 2, H * 0.48), (W / 2 + math.cos(a - 0.08) * W, H * 0.48 + math.sin(a - 0.08) * W),
                         (W / 2 + math.cos(a + 0.08) * W, H * 0.48 + math.sin(a + 0.08) * W)],
-                       fill=(255, 240, 150, 70))
-        gd.ellipse((W * 0.2, H * 0.18, W * 0.8, H * 0.72), fill=(255, 236, 120, 150))
+                       fill=(255, 226, 110, 110))
+        gd.ellipse((W * 0.2, H * 0.18, W * 0.8, H * 0.72), fill=(255, 222, 100, 170))
         fade = Image.new("L", (W, H), 0)
-        ImageDraw.Draw(fade).ellipse((W * 0.02, -H * 0.2, W * 0.98, H * 0.9), fill=255)
-        fade = fade.filter(ImageFilter.GaussianBlur(20 * S))
+        # The glow fades out before the picture's edges, so no straight cut shows.
+        ImageDraw.Draw(fade).ellipse((W * 0.12, H * 0.06, W * 0.88, H * 0.78), fill=255)
+        fade = fade.filter(ImageFilter.GaussianBlur(22 * S))
         glow = glow.filter(ImageFilter.GaussianBlur(6 * S))
         glow.putalpha(ImageChops.multiply(glow.getchannel("A"), fade))
         img.alpha_composite(glow)
