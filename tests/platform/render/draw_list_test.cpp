@@ -1,6 +1,7 @@
 // Draw order (layers, orders, depth, tree order), draw sources, and the camera's screen mapping.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -148,6 +149,33 @@ TEST(CameraTest, ScreenWorldRoundTrip) {
       EXPECT_NEAR(viaMatrix.x, px.x, 1e-2);
       EXPECT_NEAR(viaMatrix.y, px.y, 1e-2);
     }
+  }
+}
+
+}  // namespace
+}  // namespace qv
+
+namespace qv {
+namespace {
+
+// The frame's sort agrees with DrawsBefore on any keys: negative layers and orders, depths of both
+// signs and zero, and sources that set large sequences of their own.
+TEST(DrawListSortTest, AgreesWithTheDrawOrder) {
+  std::mt19937 rng(7);
+  for (const bool ownSequences : {false, true}) {
+    DrawList list;
+    for (int i = 0; i < 500; ++i) {
+      DrawItem item;
+      item.key.layer = static_cast<int>(rng() % 5) - 2;
+      item.key.order = static_cast<int>(rng() % 7) - 3;
+      const float depths[] = {0.f, -0.f, 1.5f, -1.5f, 800.f, -800.f, 0.25f};
+      item.key.depth = depths[rng() % 7];
+      DrawItem& added = list.Add(item);
+      if (ownSequences) added.key.sequence = (1ull << 40) + rng() % 1000;
+    }
+    list.Sort();
+    for (size_t i = 1; i < list.size(); ++i)
+      ASSERT_FALSE(DrawsBefore(list[i].key, list[i - 1].key)) << "at " << i << (ownSequences ? " (own sequences)" : "");
   }
 }
 
