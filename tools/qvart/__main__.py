@@ -10,13 +10,13 @@ import argparse
 import os
 import sys
 
-from . import common, names
+from . import names
 
 
 def report_missing():
     missing = names.missing()
     for n in missing:
-        print("qvart: missing picture " + n, file=sys.stderr)
+        print("qvart: picture missing or broken: " + n, file=sys.stderr)
     return missing
 
 
@@ -35,6 +35,7 @@ def main(argv=None):
     if args.check:
         return 1 if report_missing() else 0
 
+    from . import common
     lacking = [f for f in (common.EMOJI_FONT, common.SANS_BOLD) if not os.path.exists(f)]
     if lacking:
         print("qvart: font missing: %s (run tools/setup_tools.sh)" % ", ".join(lacking), file=sys.stderr)

@@ -2,14 +2,14 @@
 so that tests and this tool can check every one of them exists."""
 import os
 
-from .common import RES
-from .themes import THEMES
-
 HERE = os.path.dirname(os.path.abspath(__file__))
 LIST = os.path.join(HERE, "image_names.txt")
+# The checks only read files, so they run without the drawing libraries.
+RES = os.path.join(HERE, "..", "..", "assets", "Resources")
 
 
 def required():
+    from .themes import THEMES
     names = []
     for theme, _, _ in THEMES:
         folder = "Images/Themes/" + theme.lower() + "/"
@@ -57,6 +57,17 @@ def write():
 
 
 def missing():
+    """Named pictures that are absent, or whose file is not a PNG, as 'name (reason)' lines."""
     with open(LIST) as f:
         names = [line.strip() for line in f if line.strip()]
-    return [n for n in names if not os.path.exists(os.path.join(RES, n + ".png"))]
+    out = []
+    for n in names:
+        path = os.path.join(RES, n + ".png")
+        if not os.path.exists(path):
+            out.append(n + " (no file)")
+            continue
+        with open(path, "rb") as f:
+            head = f.read(24)
+        if not head.startswith(b"\x89PNG\r\n\x1a\n") or head[12:16] != b"IHDR":
+            out.append(n + " (not a PNG)")
+    return out
