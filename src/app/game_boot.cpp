@@ -1,13 +1,20 @@
 #include "app/game_boot.h"
 
+#include "platform/audio/audio_system.h"
 #include "platform/core/engine.h"
 #include "platform/core/math.h"
 #include "platform/core/scene_manager.h"
+#include "platform/l10n/localization.h"
+#include "platform/prefs/pref_store.h"
 #include "platform/render/renderer2d.h"
 #include "frame/app_events_listener.h"
 #include "state/game_helper.h"
 
 namespace qv::app {
+
+namespace {
+constexpr const char* kSelectedLocaleKey = "selected-locale";
+}
 
 std::string BootGame(Engine& engine) {
   engine.scenes().Register(kEmptyScene, [] {
@@ -18,6 +25,20 @@ std::string BootGame(Engine& engine) {
   GameHelper::Hooks().totalCoinsUpdated = [](uint64_t oldCoins, uint64_t newCoins) {
     AppEventsListener::eventTotalCoinsUpdated.Raise(oldCoins, newCoins);
   };
+
+  // The localisation service keeps the chosen language in the player's store.
+  Localization::Get().SetSelectionStore(
+      [] { return GameHelper::Prefs().GetString(kSelectedLocaleKey); },
+      [](const std::string& code) {
+        GameHelper::Prefs().SetString(kSelectedLocaleKey, code);
+        GameHelper::Prefs().Flush();
+      });
+
+  // The state store opens the player's store in the data folder and reads its records, so the
+  // automation dump shows the player from the first frame.
+  AudioSystem::Instance();
+  GameHelper::EnsureInitialized();
+  GameHelper::LoadRecordsAtLaunch();
 
   // ---- Game layers: add each layer's boot call here (register scenes, sorting layers, dump sections)
   // ---- and return the layer's start scene instead of the empty one.
