@@ -5,7 +5,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <system_error>
@@ -14,18 +13,10 @@
 
 #include "platform/core/app_paths.h"
 #include "platform/core/log.h"
+#include "platform/core/move_aside.h"
 
 namespace qv {
 namespace {
-
-std::string UtcStamp() {
-  std::time_t now = std::time(nullptr);
-  std::tm tm{};
-  gmtime_r(&now, &tm);
-  char buf[32];
-  std::strftime(buf, sizeof buf, "%Y%m%d-%H%M%S", &tm);
-  return buf;
-}
 
 bool WriteAll(int fd, const std::string& data) {
   size_t done = 0;
@@ -146,20 +137,17 @@ bool NativeIdStore::Save(const std::map<std::string, std::string>& values) {
 }
 
 void NativeIdStore::MoveAside(const std::string& why) {
-  std::filesystem::path target = path_.string() + ".corrupt-" + UtcStamp();
   std::error_code ec;
-  for (int n = 2; std::filesystem::exists(target, ec); ++n)
-    target = path_.string() + ".corrupt-" + UtcStamp() + "-" + std::to_string(n);
-  std::filesystem::rename(path_, target, ec);
-  if (ec) {
+  const auto moved = MoveFileAside(path_, ec);
+  if (!moved) {
     log::Errorf("NativeIdStore:Load => '{}' is corrupt ({}) and cannot be moved aside: {}; left untouched",
                 path_.string(), why, ec.message());
     canWrite_ = false;
     return;
   }
-  movedAside_ = target;
+  movedAside_ = *moved;
   log::Errorf("NativeIdStore:Load => '{}' is corrupt ({}); moved to '{}', starting empty", path_.string(), why,
-              target.string());
+              moved->string());
 }
 
 }  // namespace qv

@@ -2,26 +2,17 @@
 
 #include <sqlite3.h>
 
-#include <ctime>
 #include <system_error>
 
 #include "platform/core/app_paths.h"
 #include "platform/core/log.h"
+#include "platform/core/move_aside.h"
 
 namespace qv {
 namespace {
 
 // One table; the value column has no declared type, so each value keeps the type it was written with.
 constexpr const char* kCreateSchema = "CREATE TABLE prefs (key TEXT PRIMARY KEY NOT NULL, value) WITHOUT ROWID";
-
-std::string UtcStamp() {
-  std::time_t now = std::time(nullptr);
-  std::tm tm{};
-  gmtime_r(&now, &tm);
-  char buf[32];
-  std::strftime(buf, sizeof buf, "%Y%m%d-%H%M%S", &tm);
-  return buf;
-}
 
 // Result codes that mean the file itself cannot serve as a store: not a database, damaged, or
 // unreadable. Busy, locked and out-of-memory are passing troubles and never move a file.
@@ -159,24 +150,16 @@ bool SqlitePrefStore::CheckOrCreateSchema(int* rc, std::string* why) {
 }
 
 void SqlitePrefStore::MoveAside(const std::string& why) {
-  std::filesystem::path target = path_.string() + ".corrupt-" + UtcStamp();
   std::error_code ec;
-  for (int n = 2; std::filesystem::exists(target, ec); ++n)
-    target = path_.string() + ".corrupt-" + UtcStamp() + "-" + std::to_string(n);
-  std::filesystem::rename(path_, target, ec);
-  if (ec) {
+  const auto moved = MoveFileAside(path_, ec, {"-wal", "-shm"});  // journals move with the store
+  if (!moved) {
     log::Errorf("SqlitePrefStore:Open => '{}' is unreadable ({}) and cannot be moved aside: {}", path_.string(),
                 why, ec.message());
     return;
   }
-  // The journal files belong to the bad store; they move with it.
-  for (const char* suffix : {"-wal", "-shm"}) {
-    const std::filesystem::path side = path_.string() + suffix;
-    if (std::filesystem::exists(side, ec)) std::filesystem::rename(side, target.string() + suffix, ec);
-  }
-  movedAside_ = target;
+  movedAside_ = *moved;
   log::Errorf("SqlitePrefStore:Open => '{}' is unreadable ({}); moved to '{}', starting a fresh store",
-              path_.string(), why, target.string());
+              path_.string(), why, moved->string());
 }
 
 void SqlitePrefStore::OpenInMemory() {
