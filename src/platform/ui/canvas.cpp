@@ -58,6 +58,22 @@ NodeParts PartsOf(const GameObject& node) {
   }
   return p;
 }
+
+// What one object adds to the pass before its children: group fade, its graphics, its mask and
+// the layout of its children. `ctx` becomes the context the children inherit.
+void VisitOwnParts(const NodeParts& parts, UiVisit& ctx, DrawList* list) {
+  if (parts.group) {
+    ctx.alpha *= parts.group->alpha;
+    ctx.blocksRaycasts = ctx.blocksRaycasts && parts.group->blocksRaycasts;
+  }
+  for (int i = 0; i < parts.graphicCount; ++i) {
+    UiVisit v = ctx;
+    v.sequence = Canvas::NextVisitSequence();
+    parts.graphics[i]->Visit(v, list);
+  }
+  if (parts.mask) ctx.clip = Intersect(ctx.clip, ctx.toScreen.ApplyRect(ctx.rect));
+  if (parts.layout) parts.layout->Arrange(ctx.rect);
+}
 }  // namespace
 
 Canvas* Canvas::CreateRoot(std::string name, GameObject* parent, float matchWidthOrHeight, int order) {
@@ -183,17 +199,7 @@ void Canvas::Rebuild(DrawList* list) {
     parts.rt->SetRootRect(rect);
     parts.rt->SetScreenMapping(toScreen);
   }
-  if (parts.group) {
-    ctx.alpha *= parts.group->alpha;
-    ctx.blocksRaycasts = ctx.blocksRaycasts && parts.group->blocksRaycasts;
-  }
-  for (int i = 0; i < parts.graphicCount; ++i) {
-    UiVisit v = ctx;
-    v.sequence = NextVisitSequence();
-    parts.graphics[i]->Visit(v, list);
-  }
-  if (parts.mask) ctx.clip = Intersect(ctx.clip, toScreen.ApplyRect(rect));
-  if (parts.layout) parts.layout->Arrange(rect);
+  VisitOwnParts(parts, ctx, list);
   for (const auto& ch : go->children()) Visit(*ch, rect, toScreen, ctx, list);
 }
 
@@ -220,17 +226,7 @@ void Canvas::Visit(GameObject& node, const Rect& parentRect, const Affine2D& par
     ctx.canvas = parts.canvas;
     if (parts.canvas->overrideSorting) ctx.key = parts.canvas->sortKey();
   }
-  if (parts.group) {
-    ctx.alpha *= parts.group->alpha;
-    ctx.blocksRaycasts = ctx.blocksRaycasts && parts.group->blocksRaycasts;
-  }
-  for (int i = 0; i < parts.graphicCount; ++i) {
-    UiVisit v = ctx;
-    v.sequence = NextVisitSequence();
-    parts.graphics[i]->Visit(v, list);
-  }
-  if (parts.mask) ctx.clip = Intersect(ctx.clip, toScreen.ApplyRect(rect));
-  if (parts.layout) parts.layout->Arrange(rect);
+  VisitOwnParts(parts, ctx, list);
   for (const auto& ch : node.children()) Visit(*ch, rect, toScreen, ctx, list);
 }
 
