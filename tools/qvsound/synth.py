@@ -93,8 +93,8 @@ def _shape(n, cutoff, order, high):
 def _apply(x, shape_fn, circular):
     n = len(x)
     m = n if circular else 1 << int(np.ceil(np.log2(n + SR // 4)))
-    spec = np.fft.rfft(x, m)
-    y = np.fft.irfft(spec * shape_fn(m), m)
+    spectrum = np.fft.rfft(x, m)
+    y = np.fft.irfft(spectrum * shape_fn(m), m)
     return y[:n]
 
 
