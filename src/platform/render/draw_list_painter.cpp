@@ -14,9 +14,28 @@ constexpr uint64_t kEvictAfterPaints = 300;
 Uint8 ToByte(float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.f, 1.f) * 255.f)); }
 
 bool SameRect(const Rect& a, const Rect& b) { return a == b; }
+
+// SDL's software triangle filler overflows (and crashes) once a textured triangle's pixel area times
+// the texture's size nears 2^31, as a full-screen background does. Big quads are cut into pieces
+// that stay well below it; affine quads cut exactly.
+int SoftwarePieces(const Rect& bounds, const Texture& tex) {
+  constexpr double kMaxLoad = static_cast<double>(1 << 27);
+  const double load = static_cast<double>(bounds.w) * bounds.h * std::max(tex.width(), tex.height());
+  if (!(load > kMaxLoad)) return 1;
+  return std::min(64, static_cast<int>(std::ceil(std::sqrt(load / kMaxLoad))));
+}
+
+// A point of the quad with corners top left, top right, bottom left, bottom right; exact at the corners.
+Vec2 Bilerp(const Vec2 c[4], float s, float t) {
+  const auto mix = [](Vec2 a, Vec2 b, float k) { return Vec2{a.x * (1 - k) + b.x * k, a.y * (1 - k) + b.y * k}; };
+  return mix(mix(c[0], c[1], s), mix(c[2], c[3], s), t);
+}
 }  // namespace
 
-DrawListPainter::DrawListPainter(SDL_Renderer* renderer) : renderer_(renderer) {}
+DrawListPainter::DrawListPainter(SDL_Renderer* renderer) : renderer_(renderer) {
+  SDL_RendererInfo info{};
+  software_ = renderer_ && SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+}
 
 DrawListPainter::~DrawListPainter() {
   for (auto& [id, u] : uploaded_) SDL_DestroyTexture(u.texture);
@@ -124,19 +143,27 @@ void DrawListPainter::Paint(const DrawList& list, const Camera& camera, int widt
     }
 
     const SDL_Color c{ToByte(item.color.r), ToByte(item.color.g), ToByte(item.color.b), ToByte(item.color.a)};
-    const int base = static_cast<int>(vertices_.size());
-    if (item.freeCorners) {
-      for (int k = 0; k < 4; ++k) {
-        const Vec2 uv = item.uvs[k];
-        vertices_.push_back({{pos[k].x, pos[k].y}, c, {u0 + uv.x * (u1 - u0), v0 + uv.y * (v1 - v0)}});
+    // Corners top left, top right, bottom left, bottom right, with their texture coordinates.
+    Vec2 uv[4] = {{u0, v0}, {u1, v0}, {u0, v1}, {u1, v1}};
+    if (item.freeCorners)
+      for (int k = 0; k < 4; ++k) uv[k] = {u0 + item.uvs[k].x * (u1 - u0), v0 + item.uvs[k].y * (v1 - v0)};
+    const int pieces = (software_ && item.texture) ? SoftwarePieces(bounds, *item.texture) : 1;
+    for (int j = 0; j < pieces; ++j) {
+      for (int i = 0; i < pieces; ++i) {
+        const float s0 = static_cast<float>(i) / pieces, s1 = static_cast<float>(i + 1) / pieces;
+        const float t0 = static_cast<float>(j) / pieces, t1 = static_cast<float>(j + 1) / pieces;
+        const int base = static_cast<int>(vertices_.size());
+        for (const auto& [s, t] : {std::pair{s0, t0}, std::pair{s1, t0}, std::pair{s0, t1}, std::pair{s1, t1}}) {
+          Vec2 p = Bilerp(pos, s, t);
+          const Vec2 q = Bilerp(uv, s, t);
+          // The software filler drops the fraction of a position, so an edge a hair short of a pixel
+          // row loses the whole row; rounding covers the pixels whose centres are inside.
+          if (software_) p = {std::round(p.x), std::round(p.y)};
+          vertices_.push_back({{p.x, p.y}, c, {q.x, q.y}});
+        }
+        for (int k : {0, 1, 2, 1, 3, 2}) indices_.push_back(base + k);
       }
-    } else {
-      vertices_.push_back({{pos[0].x, pos[0].y}, c, {u0, v0}});
-      vertices_.push_back({{pos[1].x, pos[1].y}, c, {u1, v0}});
-      vertices_.push_back({{pos[2].x, pos[2].y}, c, {u0, v1}});
-      vertices_.push_back({{pos[3].x, pos[3].y}, c, {u1, v1}});
     }
-    for (int i : {0, 1, 2, 1, 3, 2}) indices_.push_back(base + i);
   }
   Flush();
   SDL_RenderSetClipRect(renderer_, nullptr);

@@ -35,6 +35,7 @@ class DrawListPainter {
   void DropUnused();
 
   SDL_Renderer* renderer_;
+  bool software_ = false;  // SDL's software renderer: big textured quads in pieces, whole-pixel corners
   std::unordered_map<uint64_t, Uploaded> uploaded_;  // by Texture::id
   uint64_t paintCount_ = 0;
 
