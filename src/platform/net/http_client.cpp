@@ -240,6 +240,11 @@ void HttpClient::Poll() {
       if (result != CURLE_OK) {
         r.kind = KindOf(result);
         r.error = req->errorBuffer[0] ? req->errorBuffer : curl_easy_strerror(result);
+        if (r.kind == HttpErrorKind::BadUrl) {
+          char* url = nullptr;
+          curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &url);
+          log::Warnf("HttpClient:Request => refused '{}': {}", url ? url : "", r.error);
+        }
       } else if (r.status < 200 || r.status >= 300) {
         r.kind = HttpErrorKind::HttpStatus;
         r.error = "HTTP " + std::to_string(r.status);

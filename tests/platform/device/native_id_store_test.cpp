@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "platform/core/app_paths.h"
 #include "platform/core/log.h"
+#include "platform/prefs/sqlite_pref_store.h"
 
 namespace qv {
 namespace {
@@ -49,6 +51,21 @@ TEST_F(NativeIdStoreTest, KeepsTheFirstCandidateAcrossInstances) {
   EXPECT_EQ(reopened.Get("missing"), "");
   // Written by rename: only the store itself is left in the folder.
   EXPECT_EQ(Entries(), std::vector<fs::path>{"native_ids.json"});
+}
+
+TEST_F(NativeIdStoreTest, IdsOutliveAWipedPreferenceStore) {
+  ASSERT_TRUE(AppPaths::SetDataDir(dir_));
+  {
+    SqlitePrefStore prefs;
+    prefs.SetString("QvPlayerId", "in-prefs");
+    prefs.Flush();
+    EXPECT_EQ(NativeIdStore().GetOrKeep("QvPlayerId", "p-1"), "p-1");
+    prefs.DeleteAll();
+    prefs.Flush();
+  }
+  std::filesystem::remove(SqlitePrefStore::DefaultPath());
+  EXPECT_NE(NativeIdStore::DefaultPath(), SqlitePrefStore::DefaultPath());
+  EXPECT_EQ(NativeIdStore().GetOrKeep("QvPlayerId", "p-2"), "p-1");
 }
 
 TEST_F(NativeIdStoreTest, TwoHoldersOfOneFileDoNotOverwriteEachOther) {

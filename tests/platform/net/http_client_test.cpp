@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "platform/core/engine.h"
+#include "platform/core/log.h"
 #include "platform/core/reachability.h"
 
 namespace qv {
@@ -182,6 +183,7 @@ TEST_F(HttpClientTest, TimeoutConnectionAndBadUrlAreToldApart) {
       {"ftp://127.0.0.1/x", HttpErrorKind::BadUrl},
       {"", HttpErrorKind::BadUrl},
   };
+  log::ClearRecent();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.url);
     auto r = AwaitGet(client_, c.url, 300);
@@ -191,6 +193,7 @@ TEST_F(HttpClientTest, TimeoutConnectionAndBadUrlAreToldApart) {
     EXPECT_EQ(HttpErrorKindName(r->kind), HttpErrorKindName(c.kind)) << r->Describe();
     EXPECT_FALSE(r->error.empty());
   }
+  EXPECT_TRUE(log::RecentContains("HttpClient:Request => refused 'file:///etc/passwd'"));
   close(silent);
 }
 
