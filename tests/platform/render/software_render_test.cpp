@@ -137,5 +137,25 @@ TEST_F(SoftwareRenderTest, MissingPngIsLoggedOnceAndDrawsAPlainQuad) {
   SDL_FreeSurface(shot);
 }
 
+TEST_F(SoftwareRenderTest, FullScreenPictureCoversEveryPixel) {
+  // A phone-sized background at full size (big enough to overflow SDL's software triangle filler),
+  // exactly fitting and a hair short of the bottom edge as float sizes come out.
+  engine.renderer().camera().orthographicSize = 4.8f;  // 100 px per unit on a 960 px high frame
+  SpriteRenderer* bg = Place(Sprite::Whole(Texture::Solid(1080, 1920, 0x00ff00ff), 200), {0, 0, 0});
+  for (float shortBy : {0.f, 1e-4f}) {
+    bg->size = Vec2{5.4f, 9.6f - shortBy};
+    SDL_Surface* s = SoftwareRender::RenderFrame(engine.renderer(), 540, 960);
+    ASSERT_NE(s, nullptr);
+    int uncovered = 0;
+    for (int y = 0; y < s->h; ++y)
+      for (int x = 0; x < s->w; ++x) {
+        const Uint8* p = static_cast<const Uint8*>(s->pixels) + y * s->pitch + x * 4;
+        uncovered += !(p[0] == 0 && p[1] == 255 && p[2] == 0);
+      }
+    EXPECT_EQ(uncovered, 0) << "short by " << shortBy;
+    SDL_FreeSurface(s);
+  }
+}
+
 }  // namespace
 }  // namespace qv
