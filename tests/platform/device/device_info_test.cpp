@@ -105,9 +105,14 @@ TEST_F(DeviceInfoTest, ToastIsLoggedAndKeptForTheDump) {
 }
 
 TEST(DeviceInfoRealSystem, ReadsThisMachine) {
+  // A machine without a machine id keeps a generated one: never in the real data folder.
+  std::string tmpl = (fs::temp_directory_path() / "qv-device-real-XXXXXX").string();
+  ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+  AppPaths::SetDataDir(tmpl);
   EXPECT_GT(DeviceInfo::MemorySizeMb(), 0);
   EXPECT_FALSE(DeviceInfo::SystemName().empty());
   EXPECT_FALSE(DeviceInfo::UniqueDeviceId().empty());
+  fs::remove_all(tmpl);
 }
 
 }  // namespace
