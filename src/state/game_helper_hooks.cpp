@@ -1,11 +1,7 @@
 // Desktop defaults of the state store's hooks: device facts from the system, ids in the data folder.
 #include "state/game_helper_hooks.h"
 
-#include <sys/utsname.h>
-#include <unistd.h>
-
-#include <fstream>
-
+#include "platform/device/device_info.h"
 #include "platform/device/native_id_store.h"
 
 namespace qv {
@@ -21,21 +17,13 @@ std::string MajorMinor(std::string v) {
 
 DeviceFacts DesktopDeviceFacts() {
   DeviceFacts f;
-  const long pages = sysconf(_SC_PHYS_PAGES);
-  const long pageSize = sysconf(_SC_PAGE_SIZE);
-  if (pages > 0 && pageSize > 0)
-    f.totalRamMB = static_cast<int32_t>(static_cast<long long>(pages) * pageSize / (1024 * 1024));
-  utsname u{};
-  if (uname(&u) == 0) {
-    f.systemName = u.sysname;
-    f.systemVersion = u.release;
-    f.model = u.machine;
-  }
-  f.buildNumber = QV_VERSION;
-  f.appVersion = MajorMinor(QV_VERSION);
-  std::ifstream id("/etc/machine-id");
-  std::getline(id, f.uniqueDeviceId);
-  if (f.uniqueDeviceId.empty()) f.uniqueDeviceId = "desktop";
+  f.totalRamMB = DeviceInfo::MemorySizeMb();
+  f.systemName = DeviceInfo::SystemName();
+  f.systemVersion = DeviceInfo::OSVersion();
+  f.model = DeviceInfo::DeviceModel();
+  f.buildNumber = DeviceInfo::BuildNumber();
+  f.appVersion = MajorMinor(DeviceInfo::AppVersion());
+  f.uniqueDeviceId = DeviceInfo::UniqueDeviceId();
   return f;
 }
 

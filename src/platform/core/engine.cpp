@@ -69,7 +69,11 @@ void Engine::SetScreenSize(int w, int h) {
 void Engine::Step(double dt) {
   ++frameCount_;
   gameClock_->Advance(dt);
-  for (size_t i = 0; i < preFrameHooks_.size(); ++i) preFrameHooks_[i]();
+  // A hook may add hooks: call a copy, so growing the list never moves the one running.
+  for (size_t i = 0; i < preFrameHooks_.size(); ++i) {
+    const FrameHook hook = preFrameHooks_[i];
+    hook();
+  }
   input_->Step();
   RunStarts();
   RunUpdates(static_cast<float>(gameClock_->deltaTime()));
