@@ -116,7 +116,9 @@ void Image::BuildFill(const Rect& d, std::vector<ImagePiece>& out) const {
     const float off = WrapAngle(dir * (std::atan2(k.y - c.y, k.x - c.x) - a0));
     if (off > 1e-6f && off < sweep) inner[m++] = {off, k};
   }
-  std::sort(inner, inner + m, [](const Stop& a, const Stop& b) { return a.offset < b.offset; });
+  // At most four corners: an insertion sort (std::sort on this tiny array trips GCC 12's bounds warning).
+  for (int i = 1; i < m; ++i)
+    for (int j = i; j > 0 && inner[j].offset < inner[j - 1].offset; --j) std::swap(inner[j], inner[j - 1]);
   for (int i = 0; i < m; ++i) stops[n++] = inner[i];
   stops[n++] = {sweep, edgePoint(a0 + dir * sweep)};
   for (int i = 0; i + 1 < n; ++i) {
