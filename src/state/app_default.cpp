@@ -1,6 +1,7 @@
 // JSON reading and writing of the records, driven by one field list per record.
 #include "state/app_default.h"
 
+#include <cmath>
 #include <limits>
 #include <type_traits>
 
@@ -79,7 +80,9 @@ bool FromValue(const Json& j, T& v, std::string_view record, const char* key) {
     return true;
   } else if constexpr (std::is_same_v<T, float>) {
     if (!j.is_number()) return false;
-    v = static_cast<float>(j.get<double>());
+    const double d = j.get<double>();
+    if (std::abs(d) > std::numeric_limits<float>::max()) return false;  // beyond float32
+    v = static_cast<float>(d);
     return true;
   } else if constexpr (std::is_same_v<T, std::string>) {
     if (!j.is_string()) return false;
@@ -337,7 +340,10 @@ template <class V> void Describe(MiscResponseData& r, V& f) {
     Describe(const_cast<Type&>(*this), w);                                                    \
     return out;                                                                               \
   }                                                                                           \
-  std::string Type::ToJsonText() const { return ToJson().dump(); }                            \
+  /* Bytes that are not UTF-8 (a name from outside) are replaced rather than failing the write. */ \
+  std::string Type::ToJsonText() const {                                                      \
+    return ToJson().dump(-1, ' ', false, Json::error_handler_t::replace);                     \
+  }                                                                                           \
   bool Type::FromJson(const nlohmann::ordered_json& j) {                                      \
     if (!j.is_object()) return false;                                                         \
     Reader r{j, kRecordName};                                                                 \

@@ -78,6 +78,26 @@ TEST(Records, RoundTripKeepsEveryField) {
   BuyPackData pack;
   pack.price = 0.99f;
   EXPECT_EQ(pack.ToJson()["price"].dump(), "0.99");
+
+  // A price beyond float32 keeps the default like any other value that does not fit.
+  log::ClearRecent();
+  BuyPackData huge;
+  ASSERT_TRUE(huge.FromJsonText(R"({"price":1e300,"coins":7})"));
+  EXPECT_EQ(huge.price, 0.0f);
+  EXPECT_EQ(huge.coins, 7);
+  EXPECT_TRUE(log::RecentContains("BuyPackData.price"));
+}
+
+TEST(Records, TextThatIsNotUtf8StillWritesValidJson) {
+  UserData d;
+  d.player_name = "Ana\xff\xc3";  // e.g. a broken name from a social account
+  d.level = 4;
+  std::string text;
+  ASSERT_NO_THROW(text = d.ToJsonText());
+  UserData back;
+  ASSERT_TRUE(back.FromJsonText(text));
+  EXPECT_EQ(back.level, 4);
+  EXPECT_EQ(back.player_name.rfind("Ana", 0), 0u);
 }
 
 TEST(Records, JsonTextInsideAStringStaysAString) {
