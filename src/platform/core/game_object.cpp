@@ -5,6 +5,7 @@
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/core/scene_manager.h"
+#include "platform/time/routine.h"
 
 namespace qv {
 
@@ -87,6 +88,8 @@ void GameObject::UpdateActiveInHierarchy(bool parentActive) {
     for (size_t i = 0; i < components_.size(); ++i) {
       Component* c = components_[i].get();
       if (!c->destroyed() && c->enabledCalled_) engine.ComponentDisabled(c);
+      // Routines end at once: a quick off-and-on in one frame must not let them run on.
+      if (!c->destroyed()) engine.routines().StopAll(c);
     }
     for (size_t i = 0; i < children_.size(); ++i) children_[i]->UpdateActiveInHierarchy(false);
   }

@@ -80,6 +80,18 @@ TEST_F(RoutineTest, RoutinesEndWithTheirComponentOrObjectActivity) {
   EXPECT_EQ(ticks, 2) << "deactivating the object stops its routines";
   host->gameObject()->SetActive(true);
   host->StartRoutine(forever());
+  host->gameObject()->SetActive(false);
+  host->gameObject()->SetActive(true);
+  engine.Step(1.0 / 60);
+  EXPECT_EQ(ticks, 3) << "off and on within one frame still ends the routine";
+  EXPECT_EQ(engine.routines().count(), 0u);
+  host->SetEnabled(false);
+  host->StartRoutine(forever());
+  engine.Step(1.0 / 60);
+  EXPECT_EQ(ticks, 5) << "a disabled component's routines run on";
+  host->SetEnabled(true);
+  host->StopAllRoutines();
+  host->StartRoutine(forever());
   GameObject::Destroy(host->gameObject());
   engine.Step(1.0 / 60);
   const int atDestroy = ticks;
