@@ -498,7 +498,9 @@ void GameHelper::UpdateTotalCoinsBy(int64_t delta) {
 
 void GameHelper::UpdatePiggyBankCoinsBy(int64_t delta) {
   EnsureInitialized();
-  const int64_t current = static_cast<int64_t>(std::min<uint64_t>(PiggyBankCoins(), AppConst::PiggyCoinsMax));
+  // The cap applies to the sum, so a stock already above it (a server copy) drops from its own value.
+  const int64_t current =
+      static_cast<int64_t>(std::min<uint64_t>(PiggyBankCoins(), std::numeric_limits<int64_t>::max()));
   int64_t sum = 0;
   if (__builtin_add_overflow(current, delta, &sum)) sum = delta > 0 ? AppConst::PiggyCoinsMax : 0;
   const int64_t next = std::clamp<int64_t>(sum, 0, AppConst::PiggyCoinsMax);

@@ -183,13 +183,16 @@ TEST_F(GameHelperTest, CoinsNeverGoNegativeAndAreReported) {
 
 TEST_F(GameHelperTest, PiggyBankIsCapped) {
   Launch();
-  GameHelper::SetPiggyBankCoins(1998);
-  GameHelper::UpdatePiggyBankCoinsBy(AppConst::PiggyCoinsAdd);
-  EXPECT_EQ(GameHelper::PiggyBankCoins(), 2000u);
-  GameHelper::UpdatePiggyBankCoinsBy(AppConst::PiggyCoinsAdd);
-  EXPECT_EQ(GameHelper::PiggyBankCoins(), 2000u);
-  EXPECT_EQ(LastUpdate().column_name, "piggy_coins");
-  EXPECT_EQ(LastUpdate().column_value, "2000");
+  const struct { uint64_t start; int64_t delta; uint64_t expect; } cases[] = {
+      {1998, AppConst::PiggyCoinsAdd, 2000}, {2000, AppConst::PiggyCoinsAdd, 2000},
+      {2500, -100, 2000},  {2500, -600, 1900}, {30, -50, 0}};
+  for (const auto& c : cases) {
+    GameHelper::SetPiggyBankCoins(c.start);
+    GameHelper::UpdatePiggyBankCoinsBy(c.delta);
+    EXPECT_EQ(GameHelper::PiggyBankCoins(), c.expect) << c.start << " + " << c.delta;
+    EXPECT_EQ(LastUpdate().column_name, "piggy_coins");
+    EXPECT_EQ(LastUpdate().column_value, std::to_string(c.expect));
+  }
 }
 
 TEST_F(GameHelperTest, HelpCountsStayAtOrAboveZero) {
