@@ -286,11 +286,12 @@ std::string AppHelper::FirstCharToUpper(std::string_view text) {
 
 std::string AppHelper::TitleCaseString(std::string_view text) {
   // en-US title case: each word starts upper case and goes on lower case; a word written wholly
-  // in capitals is taken for an acronym and kept.
+  // in capitals is taken for an acronym and kept. A word begins at a letter, so digits or an
+  // apostrophe in front stay outside it ("1st" gives "1St").
   std::vector<char32_t> cps = textcase::Decode(text);
   size_t i = 0;
   while (i < cps.size()) {
-    if (!textcase::IsWordChar(cps[i])) {
+    if (!textcase::IsLetter(cps[i])) {
       ++i;
       continue;
     }

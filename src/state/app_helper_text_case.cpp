@@ -65,7 +65,11 @@ bool IsWordChar(char32_t c) {
   if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) return true;
   if (c < 0xC0) return false;
   if (c == 0xD7 || c == 0xF7) return false;
-  return !utf8::IsSpace(c) && !(c >= 0x2000 && c <= 0x206F) && !(c >= 0x3000 && c <= 0x303F);
+  // Punctuation, currency signs, arrows, maths, shapes and emoji end a word like a blank does.
+  return !utf8::IsSpace(c) && !(c >= 0x2000 && c <= 0x20CF) && !(c >= 0x2190 && c <= 0x2BFF) &&
+         !(c >= 0x3000 && c <= 0x303F) && !(c >= 0x1F000 && c <= 0x1FAFF);
 }
+
+bool IsLetter(char32_t c) { return IsWordChar(c) && c != '\'' && !(c >= '0' && c <= '9'); }
 
 }  // namespace qv::textcase

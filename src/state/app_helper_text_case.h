@@ -15,5 +15,7 @@ char32_t ToLower(char32_t c);
 bool IsLower(char32_t c);
 // Letters, digits and the apostrophe: the characters a title-cased word is made of.
 bool IsWordChar(char32_t c);
+// The word characters that can begin a title-cased word (not digits, not the apostrophe).
+bool IsLetter(char32_t c);
 
 }  // namespace qv::textcase

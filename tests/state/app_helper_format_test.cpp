@@ -105,6 +105,10 @@ TEST(AppHelperFormat, TextHelpers) {
   EXPECT_EQ(AppHelper::TitleCaseString("the quick bROWN fox"), "The Quick Brown Fox");
   EXPECT_EQ(AppHelper::TitleCaseString("level UP now"), "Level UP Now");  // capitals kept as an acronym
   EXPECT_EQ(AppHelper::TitleCaseString("don't stop-me"), "Don't Stop-Me");
+  const std::pair<const char*, const char*> titles[] = {
+      {"1st place", "1St Place"}, {"'tis 2night", "'Tis 2Night"}, {"level 10a", "Level 10A"},
+      {"x2 BONUS", "X2 BONUS"},   {"$5 deal", "$5 Deal"},         {"\u20AC5 off", "\u20AC5 Off"}};
+  for (const auto& [in, out] : titles) EXPECT_EQ(AppHelper::TitleCaseString(in), out) << in;
 
   EXPECT_EQ(AppHelper::GetSubstringBeforeDelimiter("a:b:c", ":"), "a");
   EXPECT_EQ(AppHelper::GetSubstringBeforeDelimiter("abc", ":"), "abc");
