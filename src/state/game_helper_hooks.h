@@ -32,6 +32,7 @@ struct GameHelperHooks {
   // The sound player. Empty: nothing plays.
   std::function<void(const std::string& name, const std::string& path, const std::string& fileType, float volume)>
       playSound;
+  // Starts the music unless it already plays (a repeated call changes nothing).
   std::function<void(const std::string& name, const std::string& path, const std::string& fileType, float volume)>
       playBgMusic;
   // Binds the object's localised text to an entry; false when the object has no such text element.

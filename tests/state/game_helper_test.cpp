@@ -26,11 +26,11 @@ class GameHelperTest : public ::testing::Test {
   void SetUp() override {
     GameHelperHooks& h = GameHelper::Hooks();
     h = GameHelperHooks{};
-    h.deviceFacts = [] {
+    h.deviceFacts = [this] {
       DeviceFacts f;
       f.totalRamMB = 4096;
       f.systemName = "TestOS";
-      f.appVersion = "1.2";
+      f.appVersion = appVersion;
       f.uniqueDeviceId = "device-1";
       return f;
     };
@@ -74,6 +74,7 @@ class GameHelperTest : public ::testing::Test {
   std::map<std::string, std::string> native;
   std::vector<std::string> sounds;
   std::vector<std::pair<uint64_t, uint64_t>> coinEvents;
+  std::string appVersion = "1.2";
 };
 
 TEST_F(GameHelperTest, FirstRunOnAnEmptyStore) {
@@ -126,6 +127,18 @@ TEST_F(GameHelperTest, FirstRunOnAnEmptyStore) {
   EXPECT_EQ(Plain(GameHelper::KeyAdsConfigData), GameHelper::AdsConfigData->ToJsonText());
   EXPECT_GT(store->flushCount(), 5);
   EXPECT_TRUE(ServerUpdates::Recorded().empty());
+}
+
+TEST_F(GameHelperTest, InstalledVersionIsReadAsOneDecimalNumber) {
+  const struct { const char* text; float expect; } cases[] = {
+      {"1.2", 1.2f}, {"3", 3.0f}, {"1.2.3", 0.0f}, {"", 0.0f}, {"v1", 0.0f}};
+  for (const auto& c : cases) {
+    appVersion = c.text;
+    store = std::make_shared<MemoryPrefStore>();
+    Launch();
+    EXPECT_FLOAT_EQ(GameHelper::AppCurrentInstallVersion(), c.expect) << c.text;
+    EXPECT_FLOAT_EQ(static_cast<float>(store->GetFloat("QvCurrentInstallVersion")), c.expect) << c.text;
+  }
 }
 
 TEST_F(GameHelperTest, ChangesAreWrittenThroughAndReadOnTheNextLaunch) {
