@@ -74,6 +74,9 @@ void Engine::Step(double dt) {
     const FrameHook hook = preFrameHooks_[i];
     hook();
   }
+  // Start before input (a screen wires its buttons in Start, and a touch in its first frame must find
+  // them) and again after it, for what the touches made.
+  RunStarts();
   input_->Step();
   RunStarts();
   RunUpdates(static_cast<float>(gameClock_->deltaTime()));

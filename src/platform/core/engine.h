@@ -42,7 +42,7 @@ class Engine {
   static Engine& Get();
   static Engine* Current();
 
-  // One frame: input, Start and Update, routines, tweens, triggers, destruction, scene changes.
+  // One frame: Start, input, Update, routines, tweens, triggers, destruction, scene changes.
   void Step(double dt);
   uint64_t frameCount() const { return frameCount_; }
   const EngineConfig& config() const { return config_; }

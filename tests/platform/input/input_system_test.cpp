@@ -73,6 +73,16 @@ TEST_F(InputSystemTest, TapOnAnAreaGivesEveryNotice) {
   EXPECT_EQ(input.touchCount(), 0);
 }
 
+TEST_F(InputSystemTest, StartRunsBeforeTheFirstTouchIsDelivered) {
+  struct StartLog : Component {
+    void Start() override { gLog.push_back(gameObject()->name() + ":Start"); }
+  };
+  Area("a", {0, 0})->AddComponent<StartLog>();
+  input.Tap(Screen({0, 0}));
+  engine.Step(1.0 / 60);
+  EXPECT_EQ(Take(), (Log{"a:Start", "a:Enter", "a:Down", "a:Up", "a:Click", "a:Exit"}));
+}
+
 TEST_F(InputSystemTest, PressSlideOffReleaseIsNoTap) {
   Area("a", {0, 0});
   Area("b", {3, 0});
