@@ -60,4 +60,28 @@ bool Texture::Replace(SDL_Surface* surface) {
   return true;
 }
 
+const Texture* Texture::Grayscale() const {
+  if (gray_ && grayVersion_ == version_) return gray_.get();
+  gray_.reset();
+  if (!surface_) return nullptr;
+  SDL_Surface* copy = SDL_ConvertSurfaceFormat(surface_, SDL_PIXELFORMAT_RGBA32, 0);
+  if (!copy) {
+    log::Errorf("Texture:Grayscale => no grey copy of '{}': {}", name_, SDL_GetError());
+    return nullptr;
+  }
+  if (SDL_MUSTLOCK(copy)) SDL_LockSurface(copy);
+  for (int y = 0; y < copy->h; ++y) {
+    auto* px = static_cast<uint8_t*>(copy->pixels) + static_cast<ptrdiff_t>(y) * copy->pitch;
+    for (int x = 0; x < copy->w; ++x, px += 4) {
+      // Bytes are R, G, B, A; the usual luma weights.
+      const int luma = (299 * px[0] + 587 * px[1] + 114 * px[2] + 500) / 1000;
+      px[0] = px[1] = px[2] = static_cast<uint8_t>(luma);
+    }
+  }
+  if (SDL_MUSTLOCK(copy)) SDL_UnlockSurface(copy);
+  gray_ = std::shared_ptr<Texture>(new Texture(copy, name_ + "#gray"));
+  grayVersion_ = version_;
+  return gray_.get();
+}
+
 }  // namespace qv

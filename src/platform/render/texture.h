@@ -28,6 +28,10 @@ class Texture {
   // New pixels (e.g. a re-rendered label); painters upload again when `version` changes.
   bool Replace(SDL_Surface* surface);
 
+  // The same picture in shades of grey, alpha kept; made on first use and again after Replace.
+  // nullptr when it cannot be made.
+  const Texture* Grayscale() const;
+
   // Unique for the life of the process, so a painter's cache never mistakes one texture for another.
   uint64_t id() const { return id_; }
   uint64_t version() const { return version_; }
@@ -41,6 +45,8 @@ class Texture {
   int height_ = 0;
   uint64_t id_ = 0;
   uint64_t version_ = 1;
+  mutable std::shared_ptr<Texture> gray_;
+  mutable uint64_t grayVersion_ = 0;
 };
 
 }  // namespace qv

@@ -33,6 +33,10 @@ DrawItem Graphic::MakeItem(const UiVisit& v) const {
   DrawItem item;
   item.space = DrawSpace::Screen;
   item.color = drawColor();
+  if (material == UiMaterial::GrayScale) {
+    const float luma = 0.299f * item.color.r + 0.587f * item.color.g + 0.114f * item.color.b;
+    item.color = {luma, luma, luma, item.color.a};
+  }
   item.key = v.key;
   item.clip = v.clip;
   return item;

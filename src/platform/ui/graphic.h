@@ -30,10 +30,14 @@ struct UiVisit {
   unsigned long long sequence = 0;
 };
 
+// How an element's pixels are shaded: as they are, or in shades of grey (a locked or unchosen item).
+enum class UiMaterial { Default, GrayScale };
+
 class Graphic : public Component, public PointerTarget {
  public:
   // Look
   Color color = Color::White();
+  UiMaterial material = UiMaterial::Default;
   // Off: touches pass through to whatever lies below.
   bool raycastTarget = true;
   // A multiplier set by the element's own state (a button dims when not interactable).

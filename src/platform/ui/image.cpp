@@ -164,10 +164,14 @@ void Image::BuildSliced(const Rect& d, std::vector<ImagePiece>& out) const {
 
 void Image::Emit(DrawList& list, const UiVisit& v) {
   const Rect& rect = v.rect;
+  const Texture* texture = sprite.texture.get();
+  if (texture && material == UiMaterial::GrayScale) {
+    if (const Texture* gray = texture->Grayscale()) texture = gray;
+  }
   // Simple images are the common case: one quad, no piece list.
   if (type == ImageType::Simple || (type == ImageType::Sliced && !sprite.texture)) {
     DrawItem item = MakeItem(v);
-    item.texture = sprite.texture.get();
+    item.texture = texture;
     item.src = sprite.sourceRect();
     item.quad = DrawItem::WorldQuad(v.toScreen, DrawRect(rect));
     list.Add(item);
@@ -177,7 +181,7 @@ void Image::Emit(DrawList& list, const UiVisit& v) {
   const Rect src = sprite.sourceRect();
   for (const ImagePiece& p : pieces) {
     DrawItem item = MakeItem(v);
-    item.texture = sprite.texture.get();
+    item.texture = texture;
     if (p.axisAligned) {
       const Rect local{p.pos[2].x, p.pos[2].y, p.pos[1].x - p.pos[2].x, p.pos[1].y - p.pos[2].y};
       item.quad = DrawItem::WorldQuad(v.toScreen, local);

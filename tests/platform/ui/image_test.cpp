@@ -1,7 +1,10 @@
-// Fill amounts (horizontal, vertical, radial), nine-slice pieces and kept aspect of images.
+// Fill amounts (horizontal, vertical, radial), nine-slice pieces, kept aspect and the grey material of images.
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "platform/render/texture.h"
@@ -155,6 +158,31 @@ TEST_F(ImageScene, TintAlphaAndFillReachTheDrawList) {
   img->color.a = 0;  // invisible: nothing drawn
   Frame();
   EXPECT_TRUE(engine.renderer().drawList().empty());
+}
+
+TEST_F(ImageScene, GrayScaleMaterialDrawsAGreyCopyAndDefaultTheOriginal) {
+  auto orange = Texture::Solid(4, 4, 0xff8000c0, "orange");
+  Image* img = ImageBox("imgTheme", nullptr, {0, 0}, {100, 100}, {1, 0.5f, 0, 1});
+  img->sprite = Sprite::Whole(orange);
+  img->material = UiMaterial::GrayScale;
+  Frame();
+  const DrawItem& grey = engine.renderer().drawList()[0];
+  ASSERT_NE(grey.texture, nullptr);
+  ASSERT_NE(grey.texture, orange.get());
+  const auto* px = static_cast<const uint8_t*>(grey.texture->surface()->pixels);
+  const int luma = (299 * 255 + 587 * 128 + 500) / 1000;
+  EXPECT_EQ(px[0], luma);
+  EXPECT_EQ(px[1], luma);
+  EXPECT_EQ(px[2], luma);
+  EXPECT_EQ(px[3], 0xc0) << "alpha is kept";
+  EXPECT_NEAR(grey.color.r, grey.color.g, 1e-6f);
+  EXPECT_NEAR(grey.color.g, grey.color.b, 1e-6f);
+  EXPECT_EQ(static_cast<const uint8_t*>(orange->surface()->pixels)[0], 0xff) << "the picture itself is untouched";
+
+  img->material = UiMaterial::Default;
+  Frame();
+  EXPECT_EQ(engine.renderer().drawList()[0].texture, orange.get());
+  EXPECT_EQ(engine.renderer().drawList()[0].color, (Color{1, 0.5f, 0, 1}));
 }
 
 TEST_F(ImageScene, FillAndGroupFadeTweenOnTheGameClock) {
