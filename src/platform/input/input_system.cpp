@@ -64,6 +64,7 @@ void InputSystem::Process(const PointerEvent& e) {
   // Handlers never add or remove pointers, so the index stays valid while notices go out.
   const size_t i = static_cast<size_t>(slot - pointers_.data());
   frameEvents_.push_back(e);
+  lastScreen_ = e.screen;
   pointers_[i].state.screen = e.screen;
   const TargetRef hit = Hit(e.screen);
   const bool wasPressed = pointers_[i].state.pressed;
@@ -129,6 +130,10 @@ void InputSystem::Send(const TargetRef& ref, Notice n, bool checkEnabled) {
 int InputSystem::touchCount() const {
   return static_cast<int>(std::count_if(pointers_.begin(), pointers_.end(),
                                         [](const Pointer& p) { return p.state.pressed; }));
+}
+
+bool InputSystem::HadPhase(PointerPhase phase) const {
+  return std::any_of(frameEvents_.begin(), frameEvents_.end(), [&](const PointerEvent& e) { return e.phase == phase; });
 }
 
 const PointerState* InputSystem::primaryPointer() const {

@@ -56,6 +56,13 @@ class InputSystem {
   void SetMultiTouchEnabled(bool on) { multiTouchEnabled_ = on; }
   // The first pressed pointer, else the last hovering one; nullptr when none is known.
   const PointerState* primaryPointer() const;
+  // Mouse-style queries for widgets that follow the pointer themselves (a carousel): where a pointer
+  // was last seen (kept after it lifts, like a mouse position), whether one went down or up during
+  // this frame's step, and whether one is held now.
+  Vec2 pointerScreen() const { return lastScreen_; }
+  bool pointerWentDown() const { return HadPhase(PointerPhase::Down); }
+  bool pointerWentUp() const { return HadPhase(PointerPhase::Up); }
+  bool pointerHeld() const { return touchCount() > 0; }
 
   // Hit test over UI targets and world touch areas, topmost first.
   // Registered targets stay until removed or destroyed; the UI kit registers its elements here.
@@ -97,6 +104,7 @@ class InputSystem {
   enum class Notice { Enter, Exit, Down, Up, UpAsButton };
 
   void Process(const PointerEvent& e);
+  bool HadPhase(PointerPhase phase) const;
   Pointer* SlotFor(const PointerEvent& e);
   TargetRef Hit(Vec2 screenPx);
   void UpdateHover(size_t slot, const TargetRef& hit);
@@ -104,6 +112,7 @@ class InputSystem {
 
   std::vector<PointerEvent> queue_;
   std::vector<PointerEvent> frameEvents_;
+  Vec2 lastScreen_;
   std::vector<Pointer> pointers_;
   std::vector<PointerTarget*> targets_;
   std::vector<Collider2D*> worldHits_;

@@ -223,6 +223,32 @@ TEST_F(InputSystemTest, SingleTouchFollowsTheFirstFinger) {
   EXPECT_EQ(input.touchCount(), 0);
 }
 
+TEST_F(InputSystemTest, MouseStyleQueriesFollowTheFrameAndKeepTheLastPosition) {
+  struct Case {
+    PointerPhase phase;
+    Vec2 at;
+    bool down, held, up;
+  } const frames[] = {
+      {PointerPhase::Down, {100, 400}, true, true, false},
+      {PointerPhase::Move, {160, 400}, false, true, false},
+      {PointerPhase::Up, {220, 410}, false, false, true},
+  };
+  for (const Case& f : frames) {
+    Send(f.phase, f.at);
+    EXPECT_EQ(input.pointerWentDown(), f.down);
+    EXPECT_EQ(input.pointerHeld(), f.held);
+    EXPECT_EQ(input.pointerWentUp(), f.up);
+    EXPECT_EQ(input.pointerScreen(), f.at);
+  }
+  engine.Step(1.0 / 60);
+  EXPECT_FALSE(input.pointerWentUp()) << "a release counts in its own frame only";
+  EXPECT_EQ(input.pointerScreen(), (Vec2{220, 410})) << "the position outlives the lifted finger";
+  input.Tap({50, 60});
+  engine.Step(1.0 / 60);
+  EXPECT_TRUE(input.pointerWentDown() && input.pointerWentUp());
+  EXPECT_FALSE(input.pointerHeld());
+}
+
 TEST_F(InputSystemTest, DestroyedWhilePressedIsForgotten) {
   GameObject* a = Area("a", {0, 0});
   Send(PointerPhase::Down, Screen({0, 0}));
