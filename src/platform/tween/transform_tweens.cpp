@@ -14,6 +14,20 @@ bool Usable(const GameObject* obj, const char* operation) {
 // The tween dies with the object, so the captured pointer is never used after it is gone.
 float ParentRotation(const GameObject* obj) { return obj->parent() ? obj->parent()->rotation() : 0.f; }
 
+// One axis of a position (world or local); the other axes keep the values they have at each step.
+template <Vec3 (GameObject::*Get)() const, void (GameObject::*Set)(Vec3)>
+Tween MoveAxis(GameObject* obj, const char* what, float Vec3::*axis, float to, float duration) {
+  if (!Usable(obj, what)) return {};
+  return Tween::To(
+      obj, [obj, axis] { return (obj->*Get)().*axis; },
+      [obj, axis](float v) {
+        Vec3 p = (obj->*Get)();
+        p.*axis = v;
+        (obj->*Set)(p);
+      },
+      to, duration);
+}
+
 }  // namespace
 
 Tween DOMove(GameObject* obj, Vec3 to, float duration) {
@@ -22,27 +36,11 @@ Tween DOMove(GameObject* obj, Vec3 to, float duration) {
 }
 
 Tween DOMoveX(GameObject* obj, float to, float duration) {
-  if (!Usable(obj, "DOMoveX")) return {};
-  return Tween::To(
-      obj, [obj] { return obj->position().x; },
-      [obj](float x) {
-        Vec3 p = obj->position();
-        p.x = x;
-        obj->SetPosition(p);
-      },
-      to, duration);
+  return MoveAxis<&GameObject::position, &GameObject::SetPosition>(obj, "DOMoveX", &Vec3::x, to, duration);
 }
 
 Tween DOMoveY(GameObject* obj, float to, float duration) {
-  if (!Usable(obj, "DOMoveY")) return {};
-  return Tween::To(
-      obj, [obj] { return obj->position().y; },
-      [obj](float y) {
-        Vec3 p = obj->position();
-        p.y = y;
-        obj->SetPosition(p);
-      },
-      to, duration);
+  return MoveAxis<&GameObject::position, &GameObject::SetPosition>(obj, "DOMoveY", &Vec3::y, to, duration);
 }
 
 Tween DOLocalMove(GameObject* obj, Vec3 to, float duration) {
@@ -52,27 +50,11 @@ Tween DOLocalMove(GameObject* obj, Vec3 to, float duration) {
 }
 
 Tween DOLocalMoveX(GameObject* obj, float to, float duration) {
-  if (!Usable(obj, "DOLocalMoveX")) return {};
-  return Tween::To(
-      obj, [obj] { return obj->localPosition().x; },
-      [obj](float x) {
-        Vec3 p = obj->localPosition();
-        p.x = x;
-        obj->SetLocalPosition(p);
-      },
-      to, duration);
+  return MoveAxis<&GameObject::localPosition, &GameObject::SetLocalPosition>(obj, "DOLocalMoveX", &Vec3::x, to, duration);
 }
 
 Tween DOLocalMoveY(GameObject* obj, float to, float duration) {
-  if (!Usable(obj, "DOLocalMoveY")) return {};
-  return Tween::To(
-      obj, [obj] { return obj->localPosition().y; },
-      [obj](float y) {
-        Vec3 p = obj->localPosition();
-        p.y = y;
-        obj->SetLocalPosition(p);
-      },
-      to, duration);
+  return MoveAxis<&GameObject::localPosition, &GameObject::SetLocalPosition>(obj, "DOLocalMoveY", &Vec3::y, to, duration);
 }
 
 Tween DOScale(GameObject* obj, float to, float duration) { return DOScale(obj, Vec2{to, to}, duration); }
