@@ -19,6 +19,10 @@ void BoardBoot::Boot() {
   BoardTemplates::Register();
   LevelTemplate::RegisterAll();
   LevelPlayScene::RegisterScene();
+  RegisterAutomation();
+}
+
+void BoardBoot::RegisterAutomation() {
   AddDumpSection("board", [] { return Dump(); });
   ScriptDriver::SetTileLocator([](long long index) -> std::optional<GameObject*> {
     GameLevelManager* level = GameLevelManager::Instance;
