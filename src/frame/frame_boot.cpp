@@ -1,6 +1,7 @@
 #include "frame/frame_boot.h"
 
 #include "frame/anim/clip_animator.h"
+#include "frame/frame_demo_scene.h"
 #include "frame/sound/sound_manager.h"
 #include "frame/widgets/alert_popup.h"
 #include "frame/widgets/localized_text.h"
@@ -26,6 +27,7 @@ void BootFrame(Engine& /*engine*/) {
   // A lower layer's own binding of localised texts is kept.
   if (!GameHelper::Hooks().setLocalizationData) LocalizedText::InstallHook();
   RegisterFrameTemplates();
+  RegisterFrameDemoScene();
 }
 
 }  // namespace qv
