@@ -9,6 +9,7 @@
 #include "platform/render/renderer2d.h"
 #include "board/board_boot.h"
 #include "frame/app_events_listener.h"
+#include "frame/frame_boot.h"
 #include "state/game_helper.h"
 
 namespace qv::app {
@@ -40,6 +41,8 @@ std::string BootGame(Engine& engine) {
   AudioSystem::Instance();
   GameHelper::EnsureInitialized();
   GameHelper::LoadRecordsAtLaunch();
+
+  BootFrame(engine);
 
   // ---- Game layers: add each layer's boot call here (register scenes, sorting layers, dump sections)
   // ---- and return the layer's start scene instead of the empty one.
