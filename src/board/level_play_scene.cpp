@@ -11,6 +11,8 @@
 #include "board/level_fit.h"
 #include "board/star_group.h"
 #include "frame/app_events_listener.h"
+#include "frame/popups/app_popups_manager.h"
+#include "frame/widgets/interaction_blocker.h"
 #include "platform/assets/image_assets.h"
 #include "platform/assets/templates.h"
 #include "platform/core/engine.h"
@@ -249,15 +251,6 @@ void LevelPlayScene::BuildHud() {
   topBarUnits_ = kTopBarUnits;
   bottomBarUnits_ = kBottomBarUnits;
 
-  // The interaction blocker: a transparent full-screen image above everything.
-  Canvas* blockCanvas = Canvas::CreateRoot("InteractionBlocker", nullptr, 0, 100);
-  RectTransform* full = RectTransform::Create("imgBlocker", blockCanvas->gameObject());
-  full->Stretch();
-  auto* img = full->gameObject()->AddComponent<Image>();
-  img->color = Color::Clear();
-  img->raycastTarget = true;
-  blocker_ = blockCanvas->gameObject();
-  blocker_->SetActive(false);
   UpdateButtons();
 }
 
@@ -453,10 +446,15 @@ void LevelPlayScene::OnReviveSuccessful() {
   GameHelper::gameState = GameState::Playing;
 }
 
-void LevelPlayScene::ToggleInteractionBlocker(bool show, bool) {
-  if (blocker_) blocker_->SetActive(show);
+void LevelPlayScene::ToggleInteractionBlocker(bool show, bool transparent) {
+  if (InteractionBlocker* b = AppPopupsManager::Ensure().interactionBlocker) b->ToggleVisibility(show, transparent);
 }
 
-bool LevelPlayScene::interactionBlockerShown() const { return blocker_ && blocker_->activeSelf(); }
+bool LevelPlayScene::interactionBlockerShown() const {
+  const InteractionBlocker* b = AppPopupsManager::Ensure().interactionBlocker;
+  return b && b->IsVisible();
+}
+
+bool LevelPlayScene::IsShowingAnyPopup() const { return AppPopupsManager::Ensure().IsShowingAnyPopup(); }
 
 }  // namespace qv
