@@ -169,7 +169,9 @@ void LevelPlayScene::BuildWorld() {
   // The tray: background with its seven wells first, the cells' parent second.
   const float c2w = CanvasToWorld();
   const float trayArtW = 1052 / kTrayPpu, trayArtH = 212 / kTrayPpu;
-  const float trayScale = std::min(1.3f, 0.92f * viewW / trayArtW);
+  // Wider screens see more height: the tray keeps its share of it.
+  const float heightShare = viewH / (2 * lvlFit_->initialSize);
+  const float trayScale = std::min(1.3f * heightShare, 0.92f * viewW / trayArtW);
   goSlot_ = GameObject::Create("goSlot");
   const float bottomBarTop = -cam.orthographicSize + kBottomBarUnits * c2w;
   goSlot_->SetLocalPosition({0, bottomBarTop + kMargin + trayArtH * trayScale / 2, 0});
@@ -278,7 +280,7 @@ void LevelPlayScene::LoadGameLevel() {
   _levelManager->ShowTilesSlot();
 }
 
-// Centres the level between the top bar and the tray, as large as fits (never above 1.5).
+// Centres the level between the top bar and the tray, as large as fits (at most 1.5 on a 9:16 screen).
 void LevelPlayScene::FitLevel() {
   const auto& cells = _levelManager->tilesData();
   if (cells.empty()) return;
@@ -300,7 +302,8 @@ void LevelPlayScene::FitLevel() {
     y1 = std::max(y1, y + half);
   }
   const float areaW = viewW - 2 * kMargin, areaH = top - trayTop;
-  const float scale = std::clamp(std::min(areaW / (x1 - x0), areaH / (y1 - y0)), 0.2f, 1.5f);
+  const float maxScale = 1.5f * cam.orthographicSize / lvlFit_->initialSize;
+  const float scale = std::clamp(std::min(areaW / (x1 - x0), areaH / (y1 - y0)), 0.2f, maxScale);
   GameObject* level = _levelManager->gameObject();
   level->SetLocalScale(scale);
   level->SetLocalPosition({-scale * (x0 + x1) / 2, (top + trayTop) / 2 - scale * (y0 + y1) / 2, 0});
