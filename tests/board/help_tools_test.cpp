@@ -119,6 +119,20 @@ TEST_F(HelpToolsTest, LeavingDuringAHintTakesTheStockButLeavesTheNextBoardAlone)
   EXPECT_EQ(GameHelper::gameState, GameState::Start);
 }
 
+TEST_F(HelpToolsTest, TheHelpButtonsWorkThroughThePointer) {
+  Play(Write(HintBoard()), 2);
+  const int undos = GameHelper::GetHelpCount(HelpType::Undo);
+  ASSERT_TRUE(TapTile(0));
+  ASSERT_TRUE(h->Tap("btnUndo"));
+  EXPECT_TRUE(lm->listTilesSlot().empty());
+  EXPECT_EQ(GameHelper::GetHelpCount(HelpType::Undo), undos - 1);
+  ASSERT_TRUE(h->Tap("btnShuffle"));
+  EXPECT_TRUE(scene->interactionBlockerShown());
+  ASSERT_TRUE(h->Tap("btnUndo"));  // swallowed by the blocker
+  EXPECT_EQ(GameHelper::GetHelpCount(HelpType::Undo), undos - 1);
+  EXPECT_EQ(Count("btn_tap"), 2);
+}
+
 TEST_F(HelpToolsTest, AHintWithNothingToTakeKeepsTheStock) {
   Play(Write(HintBoard()), 2);
   Rig({{0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 6}});
