@@ -7,6 +7,7 @@
 #include "platform/l10n/localization.h"
 #include "platform/prefs/pref_store.h"
 #include "platform/render/renderer2d.h"
+#include "board/board_boot.h"
 #include "frame/app_events_listener.h"
 #include "frame/frame_boot.h"
 #include "state/game_helper.h"
@@ -45,6 +46,7 @@ std::string BootGame(Engine& engine) {
 
   // ---- Game layers: add each layer's boot call here (register scenes, sorting layers, dump sections)
   // ---- and return the layer's start scene instead of the empty one.
+  BoardBoot::Boot();
 
   return kEmptyScene;
 }
