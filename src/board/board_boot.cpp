@@ -9,7 +9,11 @@
 #include "board/star_group.h"
 #include "platform/automation/script_driver.h"
 #include "platform/automation/state_dump.h"
+#include "platform/core/engine.h"
 #include "platform/core/game_object.h"
+#include "platform/input/input_system.h"
+
+#include <cmath>
 #include "state/game_helper.h"
 
 namespace qv {
@@ -19,6 +23,10 @@ void BoardBoot::Boot() {
   BoardTemplates::Register();
   LevelTemplate::RegisterAll();
   LevelPlayScene::RegisterScene();
+  RegisterAutomation();
+}
+
+void BoardBoot::RegisterAutomation() {
   AddDumpSection("board", [] { return Dump(); });
   ScriptDriver::SetTileLocator([](long long index) -> std::optional<GameObject*> {
     GameLevelManager* level = GameLevelManager::Instance;
@@ -67,6 +75,10 @@ nlohmann::ordered_json BoardBoot::Dump() {
     const bool onFloor = parent && parent->GetComponent<ItemTileSlot>() == nullptr;
     tj["place"] = onFloor ? "floor" : "tray";
     tj["layer"] = t->sortingLayerName();
+    // Where a finger would touch it, in screen pixels (outside drivers pick their taps by it).
+    const Vec3 at = t->gameObject()->position();
+    const Vec2 px = Engine::Get().input().WorldToScreen({at.x, at.y});
+    tj["screen"] = {std::lround(px.x), std::lround(px.y)};
     tiles.push_back(std::move(tj));
   }
   out["tiles"] = std::move(tiles);

@@ -5,6 +5,7 @@
 
 #include "board/board_controller.h"
 #include "board/item_tile.h"
+#include "frame/app_delegate.h"
 #include "platform/assets/templates.h"
 #include "platform/core/engine.h"
 #include "platform/core/game_object.h"
@@ -29,11 +30,9 @@ void GameLevelManager::OnDestroy() {
 BoardController* GameLevelManager::Controller() const { return BoardController::Instance(); }
 int GameLevelManager::LevelPlaying() const { return Controller() ? Controller()->levelPlaying() : templateLevel; }
 
-void GameLevelManager::CallAfterWait(std::function<void()> fn, double seconds) { qv::CallAfterWait(this, std::move(fn), seconds); }
-
-// The lifecycle object outlives the scene; until it hosts these, they run on the engine.
+// The lifecycle object outlives the scene.
 void GameLevelManager::CallAfterWaitOnLifecycle(std::function<void()> fn, double seconds) {
-  qv::CallAfterWait(this, std::move(fn), seconds);
+  AppDelegate::Host().CallAfterWait(std::move(fn), seconds);
 }
 
 // A. Entry sides

@@ -11,6 +11,8 @@
 #include "board/level_fit.h"
 #include "board/star_group.h"
 #include "frame/app_events_listener.h"
+#include "frame/popups/app_popups_manager.h"
+#include "frame/widgets/interaction_blocker.h"
 #include "platform/assets/image_assets.h"
 #include "platform/assets/templates.h"
 #include "platform/core/engine.h"
@@ -167,7 +169,9 @@ void LevelPlayScene::BuildWorld() {
   // The tray: background with its seven wells first, the cells' parent second.
   const float c2w = CanvasToWorld();
   const float trayArtW = 1052 / kTrayPpu, trayArtH = 212 / kTrayPpu;
-  const float trayScale = std::min(1.3f, 0.92f * viewW / trayArtW);
+  // Wider screens see more height: the tray keeps its share of it.
+  const float heightShare = viewH / (2 * lvlFit_->initialSize);
+  const float trayScale = std::min(1.3f * heightShare, 0.92f * viewW / trayArtW);
   goSlot_ = GameObject::Create("goSlot");
   const float bottomBarTop = -cam.orthographicSize + kBottomBarUnits * c2w;
   goSlot_->SetLocalPosition({0, bottomBarTop + kMargin + trayArtH * trayScale / 2, 0});
@@ -249,15 +253,6 @@ void LevelPlayScene::BuildHud() {
   topBarUnits_ = kTopBarUnits;
   bottomBarUnits_ = kBottomBarUnits;
 
-  // The interaction blocker: a transparent full-screen image above everything.
-  Canvas* blockCanvas = Canvas::CreateRoot("InteractionBlocker", nullptr, 0, 100);
-  RectTransform* full = RectTransform::Create("imgBlocker", blockCanvas->gameObject());
-  full->Stretch();
-  auto* img = full->gameObject()->AddComponent<Image>();
-  img->color = Color::Clear();
-  img->raycastTarget = true;
-  blocker_ = blockCanvas->gameObject();
-  blocker_->SetActive(false);
   UpdateButtons();
 }
 
@@ -285,7 +280,7 @@ void LevelPlayScene::LoadGameLevel() {
   _levelManager->ShowTilesSlot();
 }
 
-// Centres the level between the top bar and the tray, as large as fits (never above 1.5).
+// Centres the level between the top bar and the tray, as large as fits (at most 1.5 on a 9:16 screen).
 void LevelPlayScene::FitLevel() {
   const auto& cells = _levelManager->tilesData();
   if (cells.empty()) return;
@@ -307,7 +302,8 @@ void LevelPlayScene::FitLevel() {
     y1 = std::max(y1, y + half);
   }
   const float areaW = viewW - 2 * kMargin, areaH = top - trayTop;
-  const float scale = std::clamp(std::min(areaW / (x1 - x0), areaH / (y1 - y0)), 0.2f, 1.5f);
+  const float maxScale = 1.5f * cam.orthographicSize / lvlFit_->initialSize;
+  const float scale = std::clamp(std::min(areaW / (x1 - x0), areaH / (y1 - y0)), 0.2f, maxScale);
   GameObject* level = _levelManager->gameObject();
   level->SetLocalScale(scale);
   level->SetLocalPosition({-scale * (x0 + x1) / 2, (top + trayTop) / 2 - scale * (y0 + y1) / 2, 0});
@@ -453,10 +449,15 @@ void LevelPlayScene::OnReviveSuccessful() {
   GameHelper::gameState = GameState::Playing;
 }
 
-void LevelPlayScene::ToggleInteractionBlocker(bool show, bool) {
-  if (blocker_) blocker_->SetActive(show);
+void LevelPlayScene::ToggleInteractionBlocker(bool show, bool transparent) {
+  if (InteractionBlocker* b = AppPopupsManager::Ensure().interactionBlocker) b->ToggleVisibility(show, transparent);
 }
 
-bool LevelPlayScene::interactionBlockerShown() const { return blocker_ && blocker_->activeSelf(); }
+bool LevelPlayScene::interactionBlockerShown() const {
+  const InteractionBlocker* b = AppPopupsManager::Ensure().interactionBlocker;
+  return b && b->IsVisible();
+}
+
+bool LevelPlayScene::IsShowingAnyPopup() const { return AppPopupsManager::Ensure().IsShowingAnyPopup(); }
 
 }  // namespace qv

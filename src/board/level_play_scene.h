@@ -55,7 +55,7 @@ class LevelPlayScene : public Component, public BoardController {
   const std::vector<const ItemData*>& allItems() const override;
   GameObject* goSlot() const override { return goSlot_; }
   bool IsTutorialPanelVisible() const override { return tutorialPanelVisible_; }
-  bool IsShowingAnyPopup() const override { return false; }
+  bool IsShowingAnyPopup() const override;
   GameObject* handParent() const override { return boardRoot_; }
   void SetStartPlayingGame() override;
   void OnTileMoveToSlotFinished(ItemTile& tile) override;
@@ -91,7 +91,6 @@ class LevelPlayScene : public Component, public BoardController {
   GameObject* goSlot_ = nullptr;
   GameObject* background_ = nullptr;
   GameObject* tutorialDim_ = nullptr;
-  GameObject* blocker_ = nullptr;
   Label* txtLevel_ = nullptr;
   std::vector<Label*> helpBadges_;
   std::vector<Button*> helpButtons_;
