@@ -7,7 +7,7 @@ import sys
 from PIL import Image, ImageDraw, ImageFont
 
 CHAPTER = 30
-W, H = 1600, 1100
+W, H = 1600, 1450
 BG, INK, GRID = (255, 255, 255), (40, 40, 48), (225, 225, 232)
 PLAIN, HELPED, DOT, AVG = (52, 101, 164), (78, 154, 6), (170, 190, 215), (20, 60, 130)
 WARN = (204, 0, 0)
@@ -82,6 +82,40 @@ def panel(d, box, rows, first, last, title, per_level_line, f_small, f_title):
     d.rectangle(box, outline=INK, width=1)
 
 
+def average_chapter(d, box, rows, f_small, f_title):
+    """Win rate by place in the chapter, averaged over the chapters after the first."""
+    x0, y0, x1, y1 = box
+    d.text((x0, y0 - 34), "The average chapter (chapters 2-91): win rate by level in the chapter", fill=INK, font=f_title)
+    sums = [[0.0, 0.0, 0] for _ in range(CHAPTER)]
+    for level, w, h, _ in rows:
+        if level > CHAPTER:
+            p = (level - 1) % CHAPTER
+            sums[p][0] += w
+            sums[p][1] += h
+            sums[p][2] += 1
+    lo = 0.4
+
+    def px(p):
+        return x0 + (p + 0.5) * (x1 - x0) / CHAPTER
+
+    def py(rate):
+        return y1 - (rate - lo) / (1 - lo) * (y1 - y0)
+
+    for pct in range(40, 101, 10):
+        y = py(pct / 100)
+        d.line([(x0, y), (x1, y)], fill=GRID, width=1)
+        d.text((x0 - 48, y - 9), f"{pct}%", fill=INK, font=f_small)
+    bar = (x1 - x0) / CHAPTER * 0.6
+    for p, (w, h, n) in enumerate(sums):
+        if not n:
+            continue
+        colour = HELPED if p % 5 == 4 and p != CHAPTER - 1 else PLAIN
+        d.rectangle([px(p) - bar / 2, py(w / n), px(p) + bar / 2, y1], fill=colour)
+        d.text((px(p) - 8, y1 + 6), str(p + 1), fill=INK, font=f_small)
+    d.text(((x0 + x1) / 2 - 120, y1 + 28), "level in the chapter (green: breathers)", fill=INK, font=f_small)
+    d.rectangle(box, outline=INK, width=1)
+
+
 def main():
     if len(sys.argv) != 3:
         print("usage: plot_difficulty.py SWEEP.csv OUT.png", file=sys.stderr)
@@ -97,11 +131,12 @@ def main():
     d.text((80, 18), "Quorvel difficulty curve: bot win rate per level" + deals, fill=INK, font=f_big)
     last = max(r[0] for r in rows)
     first = min(r[0] for r in rows)
-    panel(d, (80, 110, W - 40, 560), rows, first, last,
+    panel(d, (80, 110, W - 40, 520), rows, first, last,
           "All levels: each dot a level (no helps); lines: chapter averages", False, f_small, f_title)
     close_last = min(last, first + 5 * CHAPTER - 1)
-    panel(d, (80, 650, W - 40, 1020), rows, first, close_last,
+    panel(d, (80, 610, W - 40, 920), rows, first, close_last,
           f"Levels {first}-{close_last}: ramps inside each chapter, breathers every fifth level", True, f_small, f_title)
+    average_chapter(d, (80, 1010, W - 40, 1370), rows, f_small, f_title)
     # Legend.
     lx, ly = W - 560, 20
     for i, (colour, text) in enumerate(((AVG, "no helps (chapter average / per level)"),
