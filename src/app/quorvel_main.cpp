@@ -11,6 +11,8 @@
 #include <spdlog/spdlog.h>
 
 #include "app/game_boot.h"
+#include "board/board_boot.h"
+#include "board/level_play_scene.h"
 #include "platform/automation/script.h"
 #include "platform/automation/script_driver.h"
 #include "platform/backend/frame_loop.h"
@@ -47,6 +49,8 @@ int main(int argc, char** argv) {
   std::string sceneName;
   double step = 1.0 / 60;
   std::string size = "540x960";
+  std::string levelFile;
+  int levelNumber = 0;
   cli.add_flag("--headless", headless, "Run without a window (scripts, bots, CI)");
   cli.add_option("--data-dir", dataDir, "Folder of the player's data (default $XDG_DATA_HOME/quorvel)");
   cli.add_option("--seed", seed, "Seed of the game's random source (0: from the clock)");
@@ -54,6 +58,9 @@ int main(int argc, char** argv) {
   cli.add_option("--scene", sceneName, "Scene to start in");
   cli.add_option("--step", step, "Seconds per frame when headless")->check(CLI::PositiveNumber);
   cli.add_option("--size", size, "Screen size in pixels, WIDTHxHEIGHT (headless) or window size");
+  cli.add_option("--level-file", levelFile, "Play this level template (JSON) in the level-play scene");
+  cli.add_option("--level", levelNumber, "Play level N (from --level-file, else from the game's levels)")
+      ->check(CLI::Range(1, 2730));
   cli.set_version_flag("--version", std::string("quorvel ") + QV_VERSION);
   cli.footer(
       "Script commands, one per line ('#' starts a comment):\n"
@@ -104,7 +111,17 @@ int main(int argc, char** argv) {
                  engine.seed(), data.string());
 
   const std::string startScene = qv::app::BootGame(engine);
-  const std::string scene = sceneName.empty() ? startScene : sceneName;
+  std::string scene = sceneName.empty() ? startScene : sceneName;
+  if (!levelFile.empty() || levelNumber > 0) {
+    int level = levelNumber;
+    std::string error;
+    if (!levelFile.empty() && !qv::BoardBoot::UseLevelFile(levelFile, levelNumber, level, error)) {
+      std::fprintf(stderr, "quorvel: --level-file %s: %s\n", levelFile.c_str(), error.c_str());
+      return kExitUsage;
+    }
+    qv::LevelPlayScene::SetLevelToPlay(level);
+    if (sceneName.empty()) scene = qv::LevelPlayScene::kSceneName;
+  }
   if (!engine.scenes().Has(scene)) {
     std::fprintf(stderr, "quorvel: unknown scene '%s'\n", scene.c_str());
     return kExitUsage;
