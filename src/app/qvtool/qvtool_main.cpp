@@ -16,6 +16,8 @@ int main(int argc, char** argv) {
   app.require_subcommand(1);
   qv::qvtool::RegisterCipherCommands(app);
   qv::qvtool::RegisterPrefsCommands(app);
+  qv::qvtool::RegisterLevelsCommands(app);
+  qv::qvtool::RegisterBotCommands(app);
 
   try {
     app.parse(argc, argv);
