@@ -113,18 +113,31 @@ void HttpFront::Routes() {
 
   s.Get("/health", [](const httplib::Request&, httplib::Response& res) { res.set_content("ok\n", "text/plain"); });
 
-  s.Post(R"(/.*)", [this](const httplib::Request& req, httplib::Response& res) {
+  // The body is read here rather than by the library, whose own form parser refuses forms
+  // above 8 KiB (the per-level records of a long-played game are far larger).
+  s.Post(R"(/.*)", [this](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader) {
+    std::string body;
+    const bool complete = reader([&](const char* data, size_t length) {
+      body.append(data, length);
+      return body.size() <= options_.maxBodyBytes;
+    });
     const std::string service = ServiceOf(req.path);
+    const bool tooLong = body.size() > options_.maxBodyBytes ||
+                         req.get_header_value<uint64_t>("Content-Length") > options_.maxBodyBytes;
     ServiceAnswer answer;
-    if (service.empty())
+    if (tooLong)
+      answer = GameService::Error(413, service, "the request is too long");
+    else if (!complete)
+      answer = GameService::Error(400, service, "the body could not be read");
+    else if (service.empty())
       answer = GameService::Error(404, "", "no such service");
     else
-      answer = service_.Handle(service, FormField(req.body, "encrypted_data"));
+      answer = service_.Handle(service, FormField(body, "encrypted_data"));
     res.status = answer.status;
     res.set_content(answer.body, "application/json");
     if (answer.status != 200)
       spdlog::warn("HttpFront:Request => POST {} {} ({}), {} bytes from {}", service.empty() ? "?" : service,
-                   answer.status, answer.problem, req.body.size(), req.remote_addr);
+                   answer.status, answer.problem, body.size(), req.remote_addr);
   });
 
   s.set_error_handler([](const httplib::Request& req, httplib::Response& res) {
