@@ -18,6 +18,7 @@ int main(int argc, char** argv) {
   qv::qvtool::RegisterPrefsCommands(app);
   qv::qvtool::RegisterLevelsCommands(app);
   qv::qvtool::RegisterBotCommands(app);
+  qv::qvtool::RegisterLoadTestCommands(app);
 
   try {
     app.parse(argc, argv);
