@@ -51,10 +51,6 @@ struct WritableStore {
 
 // Opens the store of a data folder for writing; none (with a message) when it cannot be.
 std::unique_ptr<WritableStore> OpenForWriting(const std::string& command, const std::string& dataDir) {
-  if (dataDir.empty()) {
-    std::cerr << "qvtool " << command << ": --data-dir needs a folder name\n";
-    return nullptr;
-  }
   if (!AppPaths::SetDataDir(dataDir)) {
     std::cerr << "qvtool " << command << ": cannot use the data folder " << dataDir << "\n";
     return nullptr;
@@ -101,11 +97,15 @@ Json ValueOf(const PrefStore& store, const std::string& key) {
   return parsed;
 }
 
+// An empty folder name would quietly mean the current folder.
+bool DataDirGiven(const std::string& command, const std::string& dataDir) {
+  if (!dataDir.empty()) return true;
+  std::cerr << "qvtool " << command << ": --data-dir needs a folder name\n";
+  return false;
+}
+
 int Dump(const PrefsOptions& opt) {
-  if (opt.dataDir.empty()) {
-    std::cerr << "qvtool prefs dump: --data-dir needs a folder name\n";
-    return kUsage;
-  }
+  if (!DataDirGiven("prefs dump", opt.dataDir)) return kUsage;
   // Read-only: a dump creates, moves and changes nothing, not even a missing folder.
   const std::filesystem::path path = std::filesystem::path(opt.dataDir) / "prefs.sqlite3";
   SqlitePrefStore store(path, SqlitePrefStore::Mode::ReadOnly);
@@ -126,6 +126,7 @@ int Dump(const PrefsOptions& opt) {
 
 int Set(const PrefsOptions& opt) {
   const std::string cmd = "prefs set";
+  if (!DataDirGiven(cmd, opt.dataDir)) return kUsage;
   if (int(opt.asInt) + int(opt.asFloat) + int(opt.asText) > 1) {
     std::cerr << "qvtool prefs set: choose one of --int, --float, --text\n";
     return kUsage;
@@ -193,6 +194,7 @@ std::optional<Json> ConvertLike(const Json& current, const std::string& text) {
 
 int PlayerSet(const PrefsOptions& opt) {
   const std::string cmd = "player set";
+  if (!DataDirGiven(cmd, opt.dataDir)) return kUsage;
   auto open = OpenForWriting(cmd, opt.dataDir);
   if (!open) return kFailed;
   GameHelper::UseStore(open->store);

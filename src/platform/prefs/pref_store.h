@@ -29,7 +29,8 @@ class PrefStore {
   virtual void Flush() = 0;
 
   // Write failures: the first write, delete or commit since the last ClearWriteError that did not
-  // reach the store, as "what: why"; empty while everything went through.
+  // reach the store, as "what: why"; empty while everything went through. A store may refuse
+  // further writes until the error is cleared.
   virtual std::string writeError() const { return {}; }
   virtual void ClearWriteError() {}
 };

@@ -350,6 +350,9 @@ bool SqlitePrefStore::CanWrite(const char* what, const std::string& key) {
     NoteWriteError(what, key, "the store is open read-only");
     return false;
   }
+  // After a failure nothing more is tried on the file (each try could wait out the busy time-out
+  // again) until the caller has seen it and cleared it. A store in memory keeps taking writes.
+  if (!writeError_.empty() && !inMemory_) return false;
   return BeginIfNeeded(what, key);
 }
 
