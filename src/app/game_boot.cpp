@@ -12,6 +12,7 @@
 #include "board/board_boot.h"
 #include "frame/app_events_listener.h"
 #include "frame/frame_boot.h"
+#include "services/services_boot.h"
 #include "state/game_helper.h"
 
 namespace qv::app {
@@ -53,6 +54,7 @@ std::string BootGame(Engine& engine) {
   GameHelper::LoadRecordsAtLaunch();
 
   BootFrame(engine);
+  BootServices(engine);
 
   // ---- Game layers: add each layer's boot call here (register scenes, sorting layers, dump sections)
   // ---- and return the layer's start scene instead of the empty one.
