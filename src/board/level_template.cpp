@@ -204,9 +204,10 @@ std::filesystem::path LevelTemplate::FileOf(int level) {
 }
 
 namespace {
-GameObject* BuildFromFile(const std::filesystem::path& file, int level, GameObject* parent) {
+// `expected` 0 takes the file's own number (a designer's file played as another level).
+GameObject* BuildFromFile(const std::filesystem::path& file, int level, int expected, GameObject* parent) {
   std::string error;
-  const auto data = LevelTemplate::Load(file, level, error);
+  const auto data = LevelTemplate::Load(file, expected, error);
   if (!data) {
     log::Errorf("LevelTemplate:Load => Level{}: {}", level, error);
     return nullptr;
@@ -218,13 +219,12 @@ GameObject* BuildFromFile(const std::filesystem::path& file, int level, GameObje
 void LevelTemplate::RegisterAll() {
   for (int level = 1; level <= AppConst::LevelMax; ++level)
     Templates::Register("Levels/Level" + std::to_string(level),
-                        [level](GameObject* parent) { return BuildFromFile(FileOf(level), level, parent); });
+                        [level](GameObject* parent) { return BuildFromFile(FileOf(level), level, level, parent); });
 }
 
 void LevelTemplate::RegisterFile(int level, const std::filesystem::path& file) {
   Templates::Register("Levels/Level" + std::to_string(level),
-                      [level, file](GameObject* parent) { return BuildFromFile(file, 0, parent); });
-  (void)level;
+                      [level, file](GameObject* parent) { return BuildFromFile(file, level, 0, parent); });
 }
 
 }  // namespace qv
