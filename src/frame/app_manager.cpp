@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "frame/app_delegate.h"
+#include "frame/widgets/alert_popup.h"
 #include "platform/core/game_object.h"
 #include "platform/core/log.h"
 #include "platform/device/device_info.h"
@@ -76,6 +77,10 @@ void AppManager::EmailUs() { UrlOpener::Open(SupportMailAddress()); }
 void AppManager::ShowPrivacyPolicyPage() { UrlOpener::Open(DeploymentSettings::Current()->PrivacyPolicyUrl); }
 
 void AppManager::ShowTermsOfServicePage() { UrlOpener::Open(DeploymentSettings::Current()->TermsOfServicesUrl); }
+
+void AppManager::ShowNoInternetPopup() {
+  if (AlertPopup* alert = AlertPopup::Get()) alert->ShowNoInternetAlert(nullptr);
+}
 
 bool AppManager::CanShowDailyBonusPopup() const {
   if (GameHelper::SessionCount() <= 1 || GameHelper::Level() <= 1) return false;

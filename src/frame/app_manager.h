@@ -46,6 +46,8 @@ class AppManager : public Component {
   void EmailUs();
   void ShowPrivacyPolicyPage();
   void ShowTermsOfServicePage();
+  // The no-internet alert, without a completion.
+  void ShowNoInternetPopup();
   bool CanShowDailyBonusPopup() const;
   void HandleShareActivity(const std::string& /*result*/) {}
 

@@ -1,7 +1,11 @@
 #include "frame/frame_boot.h"
 
+#include "frame/anim/clip_animator.h"
 #include "frame/sound/sound_manager.h"
+#include "frame/widgets/alert_popup.h"
+#include "frame/widgets/localized_text.h"
 #include "platform/render/sort_key.h"
+#include "state/game_helper.h"
 
 namespace qv {
 
@@ -11,9 +15,17 @@ void SetFrameSortingLayers() {
   SortingLayers::Set({"Default", "UI", "Animation", "Popup", "TutUI"});
 }
 
+void RegisterFrameTemplates() {
+  AlertPopup::RegisterTemplate();
+  ClipAnimator::RegisterComponentType();
+}
+
 void BootFrame(Engine& /*engine*/) {
   SetFrameSortingLayers();
   SoundManager::InstallHooks();
+  // A lower layer's own binding of localised texts is kept.
+  if (!GameHelper::Hooks().setLocalizationData) LocalizedText::InstallHook();
+  RegisterFrameTemplates();
 }
 
 }  // namespace qv

@@ -9,6 +9,9 @@ class Engine;
 // layers of its own sets the whole list after this.
 void SetFrameSortingLayers();
 
+// The frame's popup templates and template component types.
+void RegisterFrameTemplates();
+
 // Registers what the frame layer offers the running game; call once after the engine exists.
 void BootFrame(Engine& engine);
 

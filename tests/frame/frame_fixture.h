@@ -9,7 +9,9 @@
 
 #include "frame/frame_boot.h"
 #include "frame/sound/sound_manager.h"
+#include "frame/widgets/localized_text.h"
 #include "platform/audio/audio_system.h"
+#include "platform/automation/script_driver.h"
 #include "platform/core/engine.h"
 #include "platform/core/game_object.h"
 #include "platform/core/log.h"
@@ -42,11 +44,14 @@ class FrameTest : public ::testing::Test {
     GameHelper::LoadRecordsAtLaunch();
     SetFrameSortingLayers();
     SoundManager::InstallHooks();
+    LocalizedText::InstallHook();
+    RegisterFrameTemplates();
     h->Build([this] { canvas = Canvas::CreateRoot("SceneCanvas"); });
     h->Frames(1);
   }
 
   GameObject* sceneRoot() const { return canvas->gameObject(); }
+  Vec2 TapPointOf(GameObject* obj) { return ScriptDriver::TapPoint(*obj); }
   RectTransform* Box(const std::string& name, GameObject* parent, Vec2 pos, Vec2 size) {
     RectLayout l;
     l.anchoredPosition = pos;
