@@ -23,6 +23,7 @@
 #include "board/model/board_model.h"
 #include "board/model/bot_player.h"
 #include "board/model/level_rules.h"
+#include "board/model/level_set_check.h"
 #include "board/model/level_template.h"
 #include "shapes.h"
 
@@ -38,6 +39,8 @@ constexpr int kChapter = 30;
 constexpr uint64_t kTuneSeed = 0x51A7E5EEDull;  // tuning deals, apart from the bot's default seed
 constexpr int kTuneDeals = 100;
 constexpr double kHelpedTarget = 0.99;          // three helps and a revive
+// No level is aimed below this: twenty deals of a sweep must never see one under 20 %.
+constexpr double kLowestTarget = 0.6;
 
 uint64_t Mix(uint64_t x) {
   x += 0x9E3779B97F4A7C15ull;
@@ -73,11 +76,12 @@ double TargetWinRate(int level) {
   if (level <= 10) return 1.0;
   const int c = (level - 1) / kChapter, p = (level - 1) % kChapter;
   const double g = c / 90.0;
-  const double base = c == 0 ? 0.93 : 0.86 - 0.26 * std::pow(g, 0.8);
-  const double amp = c == 0 ? 0.06 : 0.14;
-  double t = base + amp - 2 * amp * p / 29.0;
-  if (IsBreather(p)) t = base + 0.12;
-  return std::clamp(t, 0.5, 0.99);
+  const double base = c == 0 ? 0.92 : 0.86 - 0.20 * std::pow(g, 0.8);
+  // Each chapter opens easy and closes hard; every fifth level is a breather.
+  const double top = c == 0 ? 0.06 : 0.12, bottom = c == 0 ? 0.08 : 0.14;
+  double t = base + top - (top + bottom) * p / 29.0;
+  if (IsBreather(p)) t = base + 0.14;
+  return std::clamp(t, kLowestTarget, 0.99);
 }
 
 int WantedTiles(int level) {
@@ -107,6 +111,10 @@ int WantedKinds(int level) {
   return std::clamp(static_cast<int>(std::lround(k)), model::MinKindsForLevel(level), model::kKindCount);
 }
 
+struct Board;
+Board ChooseBoard(const Figure& fig, int tiles, int floors);
+bool Drawable(const Figure& fig, int tiles, int floors);
+
 std::vector<LevelPlan> PlanLevels() {
   const auto& figures = Figures();
   std::vector<LevelPlan> plans(kLevels + 1);
@@ -121,6 +129,7 @@ std::vector<LevelPlan> PlanLevels() {
       const auto& f = figures[static_cast<size_t>(fig)];
       if (level <= 10 && f.minW * f.minH > 30) continue;
       if (level <= 60 && (f.minW > 7 || f.minH > 7)) continue;
+      if (!Drawable(f, WantedTiles(level), WantedFloors(level))) continue;
       break;
     }
     recent.push_back(fig);
@@ -370,6 +379,8 @@ Board ChooseBoard(const Figure& fig, int tiles, int floors) {
   return best;
 }
 
+bool Drawable(const Figure& fig, int tiles, int floors) { return !ChooseBoard(fig, tiles, floors).floors.empty(); }
+
 struct Tuned {
   LevelTemplate tpl;
   double rate = 0, helped = 0;
@@ -384,9 +395,11 @@ std::vector<int> KindOrder(int level) {
   return order;
 }
 
+// Helped games are measured on more deals: the aim is a near-certain win.
 double Rate(const LevelTemplate& t, int level, const BotOptions& o) {
   auto layout = BoardLayout::Build(t, level == 1);
-  return model::PlayBotDeals(layout, t.kinds, level, kTuneDeals, kTuneSeed, o).winRate;
+  const int deals = o.helps > 0 ? 2 * kTuneDeals : kTuneDeals;
+  return model::PlayBotDeals(layout, t.kinds, level, deals, kTuneSeed, o).winRate;
 }
 
 Tuned TuneLevel(const LevelPlan& plan) {
@@ -429,7 +442,7 @@ Tuned TuneLevel(const LevelPlan& plan) {
     int pick = a;
     double pickRate = Rate(withKinds(pick), plan.level, {});
     double helpedRate = Rate(withKinds(pick), plan.level, helped);
-    while (helpedRate < kHelpedTarget && pick > plan.minKinds) {
+    while ((helpedRate < kHelpedTarget || pickRate < kLowestTarget - 0.03) && pick > plan.minKinds) {
       --pick;
       pickRate = Rate(withKinds(pick), plan.level, {});
       helpedRate = Rate(withKinds(pick), plan.level, helped);
@@ -440,7 +453,7 @@ Tuned TuneLevel(const LevelPlan& plan) {
       bestMiss = miss;
       best = {withKinds(pick), pickRate, helpedRate, fmt::format("attempt {}", attempt)};
     }
-    if (pickRate < plan.target - 0.02 || helpedRate < kHelpedTarget) {
+    if (pickRate < plan.target - 0.02 || pickRate < kLowestTarget - 0.03 || helpedRate < kHelpedTarget) {
       // Too hard even with the fewest kinds: fewer floors, then fewer tiles.
       if (floors > 2) --floors;
       else tiles = std::max(12, tiles * 4 / 5);
@@ -522,6 +535,18 @@ int main(int argc, char** argv) {
   for (int i = 0; i < threads; ++i) pool.emplace_back(work);
   for (auto& th : pool) th.join();
   std::fprintf(stderr, "\n");
+
+  // Two neighbours that came out alike (small boards of similar figures): the later one takes
+  // another figure.
+  for (int level = std::max(from + 1, 2); level <= to; ++level) {
+    LevelPlan plan = plans[static_cast<size_t>(level)];
+    for (int tries = 1; tries < 8 && qv::model::SameLayout(results[static_cast<size_t>(level - 1)].tpl,
+                                                           results[static_cast<size_t>(level)].tpl);
+         ++tries) {
+      plan.figure = (plan.figure + 5) % static_cast<int>(Figures().size());
+      results[static_cast<size_t>(level)] = TuneLevel(plan);
+    }
+  }
 
   int failures = 0;
   std::ofstream csv;
