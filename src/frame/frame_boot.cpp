@@ -1,6 +1,7 @@
 #include "frame/frame_boot.h"
 
 #include "frame/anim/clip_animator.h"
+#include "frame/frame_automation.h"
 #include "frame/frame_demo_scene.h"
 #include "frame/sound/sound_manager.h"
 #include "frame/widgets/alert_popup.h"
@@ -28,6 +29,7 @@ void BootFrame(Engine& /*engine*/) {
   if (!GameHelper::Hooks().setLocalizationData) LocalizedText::InstallHook();
   RegisterFrameTemplates();
   RegisterFrameDemoScene();
+  InstallFrameAutomation();
 }
 
 }  // namespace qv
