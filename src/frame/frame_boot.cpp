@@ -1,6 +1,7 @@
 #include "frame/frame_boot.h"
 
 #include "frame/anim/clip_animator.h"
+#include "frame/app_delegate.h"
 #include "frame/frame_automation.h"
 #include "frame/frame_demo_scene.h"
 #include "frame/sound/sound_manager.h"
@@ -24,6 +25,9 @@ void RegisterFrameTemplates() {
 
 void BootFrame(Engine& /*engine*/) {
   SetFrameSortingLayers();
+  // The persistent application object and the sound player exist before the first scene.
+  AppDelegate::Host();
+  SoundManager::Ensure();
   SoundManager::InstallHooks();
   // A lower layer's own binding of localised texts is kept.
   if (!GameHelper::Hooks().setLocalizationData) LocalizedText::InstallHook();
