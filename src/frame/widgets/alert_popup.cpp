@@ -48,7 +48,7 @@ GameObject* BuildAlert(GameObject* parent) {
   GameObject* caption =
       UiSkin::Text("txtCaption", alert->btnOk->gameObject(), "", {0, 8}, {330, 96}, 62, UiSkin::kTextLight)
           ->gameObject();
-  LocalizedText::Bind(*caption, "popup_alert_btn_ok");
+  LocalizedText::Bind(*caption, "generic_btn_ok");
   alert->btnClose = UiSkin::CaptionButton("btnClose", view, "Images/UI/btn_close", {0, 0}, {132, 132}, "");
   alert->btnOk->gameObject()->SetActive(false);
   alert->btnClose->gameObject()->SetActive(false);
