@@ -83,6 +83,7 @@ void BM_PopupFirstOpen(benchmark::State& state) {
     alert->ShowWithOkButton("No Internet", "Please check your internet connection and try again.", nullptr);
     g.Frame();
     state.PauseTiming();
+    state.counters["drawItems"] = static_cast<double>(g.engine.renderer().drawList().size());
     g.Frames(20);
     alert->ClosePopup(nullptr);
     g.Frames(8);  // closed and destroyed: the next one is built again
@@ -104,6 +105,7 @@ void BM_PopupCachedOpen(benchmark::State& state) {
     again->Open();
     g.Frame();
     state.PauseTiming();
+    state.counters["drawItems"] = static_cast<double>(g.engine.renderer().drawList().size());
     g.Frames(20);
     again->ClosePopup(nullptr);
     g.Frames(8);
