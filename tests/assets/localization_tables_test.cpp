@@ -229,6 +229,21 @@ TEST_F(LocalizationTablesTest, TablesInOtherScriptsCarryNoEnglishLeftOver) {
   EXPECT_TRUE(bad.empty()) << Join(bad);
 }
 
+TEST_F(LocalizationTablesTest, ThaiTextsLeaveRoomToWrap) {
+  // Thai runs its words together and the layout wraps only at spaces (else between characters,
+  // which can split a syllable): every stretch without a space must fit a popup line.
+  constexpr size_t kLongestStretch = 30;
+  std::vector<std::string> bad;
+  for (const auto& [key, v] : tables["th"]) {
+    std::string shown = RichText::Strip(v);
+    std::replace(shown.begin(), shown.end(), '\n', ' ');
+    std::istringstream words(shown);
+    for (std::string w; words >> w;)
+      if (Columns(w) > kLongestStretch) bad.push_back(key + ": " + std::to_string(Columns(w)) + " columns without a space: " + w);
+  }
+  EXPECT_TRUE(bad.empty()) << Join(bad);
+}
+
 // The checks above must catch what they look for.
 TEST(LocalizationTableChecks, FindArgumentTyposAndMeasureWideScripts) {
   EXPECT_EQ(Arguments("Level {0} of {1}"), (std::vector<std::string>{"{0}", "{1}"}));

@@ -117,7 +117,10 @@ std::vector<Cluster> Clusterize(std::string_view markup, const TextSettings& s, 
 bool BreakBetween(const Cluster& a, const Cluster& b) {
   if (!(a.cjk || b.cjk)) return false;
   if (utf8::IsNoBreakBefore(b.base)) return false;
-  if (a.base == 0x300C || a.base == 0x300E || a.base == 0xFF08 || a.base == 0x3010 || a.base == '(') return false;
+  // Opening brackets and quotes stay with what follows (Chinese “提示”).
+  if (a.base == 0x300C || a.base == 0x300E || a.base == 0xFF08 || a.base == 0x3010 || a.base == '(' ||
+      a.base == 0x201C || a.base == 0x2018 || a.base == 0x00AB)
+    return false;
   return true;
 }
 

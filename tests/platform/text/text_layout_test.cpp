@@ -58,6 +58,16 @@ TEST(TextLayoutTest, CjkBreaksBetweenCharactersButNotBeforeClosingMarks) {
     size_t i = 0;
     EXPECT_FALSE(utf8::IsNoBreakBefore(utf8::Next(t, i))) << t;
   }
+  // Quotes stay with the word they enclose: no line begins with a closing quote or ends with an
+  // opening one, at any width.
+  const std::string quoted = "卡住了？“提示”帮你凑齐三个，“洗牌”帮你重新打乱方块！";
+  for (float box = 120; box <= 420; box += 13) {
+    for (const TextLine& line : TextLayouter::Layout(quoted, Size(30), box, 0).lines) {
+      const std::string t = LineText(line);
+      EXPECT_NE(t.rfind("”", 0), 0u) << box << ": " << t;
+      EXPECT_FALSE(t.size() >= 3 && t.compare(t.size() - 3, 3, "“") == 0) << box << ": " << t;
+    }
+  }
 }
 
 TEST(TextLayoutTest, AlignmentAndAutoSize) {
