@@ -214,10 +214,11 @@ TEST_F(LocalizationTablesTest, EveryKeyIsDocumentedAndEveryTextFitsItsLength) {
 }
 
 TEST_F(LocalizationTablesTest, TablesInOtherScriptsCarryNoEnglishLeftOver) {
-  // In Cyrillic, CJK, Hangul and Thai tables a Latin word is an untranslated text; Latin tables may
-  // share words with English ("Menu", "Level"), so they are not checked this way.
+  // In Cyrillic, CJK, Hangul and Thai tables a Latin word is an untranslated text (the game's name
+  // and a few signs such as OK aside); Latin tables may share words with English ("Menu", "Level"),
+  // so they are not checked this way.
   static const std::regex latinWord("[A-Za-z]{2,}");
-  static const std::set<std::string> allowed = {"OK", "Lv", "BGM", "QC"};
+  static const std::set<std::string> allowed = {"OK", "Lv", "BGM", "QC", "Quorvel"};
   std::vector<std::string> bad;
   for (const std::string code : {"ru", "ja", "ko", "zh-Hans", "th"}) {
     for (const auto& [key, v] : tables[code]) {
