@@ -18,6 +18,7 @@
 #include "platform/l10n/string_table.h"
 #include "platform/text/font_library.h"
 #include "platform/text/rich_text.h"
+#include "platform/text/text_layout.h"
 #include "platform/text/utf8.h"
 
 namespace qv {
@@ -230,17 +231,26 @@ TEST_F(LocalizationTablesTest, TablesInOtherScriptsCarryNoEnglishLeftOver) {
   EXPECT_TRUE(bad.empty()) << Join(bad);
 }
 
-TEST_F(LocalizationTablesTest, ThaiTextsLeaveRoomToWrap) {
-  // Thai runs its words together and the layout wraps only at spaces (else between characters,
-  // which can split a syllable): every stretch without a space must fit a popup line.
-  constexpr size_t kLongestStretch = 30;
+TEST_F(LocalizationTablesTest, ThaiTextsWrapBetweenSyllables) {
+  // Thai runs its words together; wrapped in a narrow box, no line may begin with a vowel that
+  // follows its consonant (ะ า ำ ๆ) or end with one that precedes it (เ แ โ ใ ไ).
+  auto follows = [](char32_t c) { return c == 0x0E30 || c == 0x0E32 || c == 0x0E33 || c == 0x0E45 || c == 0x0E46; };
+  auto precedes = [](char32_t c) { return c >= 0x0E40 && c <= 0x0E44; };
   std::vector<std::string> bad;
   for (const auto& [key, v] : tables["th"]) {
-    std::string shown = RichText::Strip(v);
-    std::replace(shown.begin(), shown.end(), '\n', ' ');
-    std::istringstream words(shown);
-    for (std::string w; words >> w;)
-      if (Columns(w) > kLongestStretch) bad.push_back(key + ": " + std::to_string(Columns(w)) + " columns without a space: " + w);
+    TextSettings settings;
+    settings.fontSize = 30;
+    settings.locale = "th";
+    for (const TextLine& line : TextLayouter::Layout(v, settings, 260, 0).lines) {
+      std::string t;
+      for (const PlacedRun& r : line.runs) t += r.text;
+      if (t.empty()) continue;
+      size_t i = 0;
+      const char32_t first = utf8::Next(t, i);
+      char32_t last = 0;
+      for (size_t k = 0; k < t.size();) last = utf8::Next(t, k);
+      if (follows(first) || utf8::IsJoiner(first) || precedes(last)) bad.push_back(key + ": line '" + t + "'");
+    }
   }
   EXPECT_TRUE(bad.empty()) << Join(bad);
 }

@@ -2,7 +2,9 @@
 // alignment and auto-size.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
+#include <vector>
 
 #include "platform/text/text_layout.h"
 #include "platform/text/utf8.h"
@@ -47,6 +49,31 @@ TEST(TextLayoutTest, NoBreakSpaceKeepsThePunctuationWithItsWord) {
     EXPECT_EQ(LineText(l.lines[0]), "Niveau 12");
     EXPECT_EQ(LineText(l.lines[1]), std::string("terminé") + space + "!");
   }
+}
+
+TEST(TextLayoutTest, ThaiBreaksBetweenWordsNotInsideThem) {
+  // "Please check your internet connection" runs its words together; at every width each line
+  // begins where a word begins, never inside "อินเทอร์เน็ต" (internet) or a syllable.
+  const std::vector<std::string> words{"โปรด", "ตรวจ", "สอบ", "การ", "เชื่อม", "ต่อ", "อินเทอร์เน็ต"};
+  std::string text;
+  std::set<size_t> wordStarts;
+  for (const std::string& w : words) {
+    wordStarts.insert(text.size());
+    text += w;
+  }
+  for (float box = 140; box <= 460; box += 20) {
+    const TextLayout l = TextLayouter::Layout(text, Size(30), box, 0);
+    size_t at = 0;
+    for (const TextLine& line : l.lines) {
+      const std::string t = LineText(line);
+      EXPECT_LE(line.width, box) << t;
+      EXPECT_TRUE(wordStarts.count(at)) << "box " << box << ": line '" << t << "' begins inside a word";
+      EXPECT_EQ(text.compare(at, t.size(), t), 0) << t;
+      at += t.size();
+    }
+    EXPECT_EQ(at, text.size()) << "box " << box;
+  }
+  EXPECT_GT(TextLayouter::Layout(text, Size(30), 200, 0).lines.size(), 1u);
 }
 
 TEST(TextLayoutTest, CjkBreaksBetweenCharactersButNotBeforeClosingMarks) {
