@@ -582,12 +582,12 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "qvlevelgen: cannot write %s\n", path.c_str());
       return 1;
     }
-    if (csv) {
+    if (!report.empty()) {
       csv << fmt::format("{},{},{},{},{},{:.2f},{:.2f},{:.2f}\n", level, t.tpl.shape, t.tpl.CellCount(), t.tpl.floors.size(),
                          t.tpl.kinds.size(), level == 1 ? 1.0 : plans[static_cast<size_t>(level)].target, t.rate, t.helped);
     }
   }
-  if (csv) {
+  if (!report.empty()) {
     csv.close();
     if (!csv) std::fprintf(stderr, "qvlevelgen: cannot write %s\n", report.c_str());
   }
