@@ -1,0 +1,180 @@
+// The bot's rules model and the animated level engine give the same game: the same deal and the
+// same taps, undos, hints, shuffles and revive leave the same tiles matched, the same tray, the
+// same covering on every tile and the same win or loss, checked after every step.
+#include <string>
+#include <vector>
+
+#include "board/board_fixture.h"
+#include "board/model/board_model.h"
+#include "board/model/bot_player.h"
+#include "board/model/level_template.h"
+
+namespace qv {
+namespace {
+
+class ModelEquivalenceTest : public BoardFixture {
+ protected:
+  static std::string LevelFile(int level) {
+    return model::LevelTemplatePath(std::string(QV_ASSETS_DIR) + "/Resources/Prefabs/Levels", level);
+  }
+
+  // Plays committed level `level` in the engine and builds the model from the engine's deal.
+  model::BoardModel Start(int level, uint64_t seed) {
+    Engine::Get().random().seed(seed);
+    Play(LevelFile(level), level);
+    h->Advance(0.5);  // eight floors land at 1.37 s; the blocker lifts 0.25 s later
+    model::LevelTemplate tpl;
+    std::vector<model::TemplateIssue> issues;
+    EXPECT_TRUE(model::LoadLevelTemplate(LevelFile(level), tpl, issues));
+    auto layout = model::BoardLayout::Build(tpl, level == 1);
+    std::vector<int> kinds;
+    for (int k = 0; k < static_cast<int>(layout->cells.size()); ++k) {
+      ItemTile* t = Tile(k);
+      EXPECT_NE(t, nullptr) << k;
+      kinds.push_back(t ? t->itemData->number() : 1);
+    }
+    return model::BoardModel::FromKinds(layout, kinds);
+  }
+
+  // Copies the kinds of the engine's board after one of its own shuffles.
+  void TakeShuffle(model::BoardModel& m) {
+    for (int k = 0; k < m.tileCount(); ++k) {
+      if (m.place(k) == model::TilePlace::Floor) m.ReplaceKind(k, Tile(k)->itemData->number());
+    }
+  }
+
+  void ExpectSame(const model::BoardModel& m, const std::string& step) {
+    SCOPED_TRACE(step);
+    EXPECT_EQ(TrayTiles(), m.tray());
+    std::vector<int> undo;
+    for (const ItemTileSlot* s : lm->listTilesUndo()) undo.push_back(s->itemTile->indexShowTile);
+    EXPECT_EQ(undo, m.undoOrder());
+    int matched = 0;
+    for (int k = 0; k < m.tileCount(); ++k) {
+      ItemTile* t = Tile(k);
+      switch (m.place(k)) {
+        case model::TilePlace::Matched:
+          ++matched;
+          EXPECT_EQ(t, nullptr) << "tile " << k << " is matched in the model";
+          break;
+        case model::TilePlace::Tray:
+          ASSERT_NE(t, nullptr) << k;
+          EXPECT_EQ(t->itemTileState, TileState::Slot) << "tile " << k;
+          break;
+        case model::TilePlace::Floor:
+          ASSERT_NE(t, nullptr) << k;
+          EXPECT_EQ(t->itemTileState, TileState::Floor) << "tile " << k;
+          EXPECT_EQ(t->coveringCount(), m.covering(k)) << "tile " << k;
+          EXPECT_EQ(t->IsInteractable(), m.IsFree(k)) << "tile " << k;
+          EXPECT_EQ(t->itemData->number(), m.kind(k)) << "tile " << k;
+          break;
+      }
+    }
+    EXPECT_EQ(matched, m.matchedTiles());
+    const GameState want = m.outcome() == model::Outcome::Won    ? GameState::Win
+                           : m.outcome() == model::Outcome::Lost ? GameState::Lose
+                                                                 : GameState::Playing;
+    EXPECT_EQ(GameHelper::gameState, want);
+  }
+
+  // One tap in both; the engine's flight, slide, match and any level end run out.
+  void Tap(model::BoardModel& m, int k, int step) {
+    ASSERT_TRUE(m.Tap(k)) << "the model refuses tile " << k;
+    ASSERT_TRUE(TapTile(k)) << "the engine refuses tile " << k;
+    h->Advance(m.outcome() == model::Outcome::Playing ? 0.7 : 1.3);
+    ExpectSame(m, "tap " + std::to_string(step) + " on tile " + std::to_string(k));
+  }
+};
+
+TEST_F(ModelEquivalenceTest, TheSameSeedDealsTheSameKinds) {
+  for (int level : {14, 40}) {
+    model::LevelTemplate tpl;
+    std::vector<model::TemplateIssue> issues;
+    ASSERT_TRUE(model::LoadLevelTemplate(LevelFile(level), tpl, issues));
+    Engine::Get().random().seed(77);
+    Play(LevelFile(level), level);
+    model::ModelRandom rng(77);
+    auto m = model::BoardModel::Deal(model::BoardLayout::Build(tpl, false), tpl.kinds, level, {}, rng);
+    ASSERT_TRUE(m);
+    for (int k = 0; k < m->tileCount(); ++k) {
+      ASSERT_NE(Tile(k), nullptr);
+      EXPECT_EQ(Tile(k)->itemData->number(), m->kind(k)) << "level " << level << " tile " << k;
+    }
+    std::vector<model::EntrySide> sides;
+    for (StartMoveType s : GameHelper::ListStartMoveType) sides.push_back(static_cast<model::EntrySide>(s));
+    EXPECT_EQ(sides, m->entrySides());
+    TearDown();
+    SetUp();
+  }
+}
+
+class ModelEquivalenceByLevel : public ModelEquivalenceTest, public ::testing::WithParamInterface<int> {};
+
+// Level 40: three floors of a figure; level 1551: 150 tiles on seven floors, quarter and half offsets.
+TEST_P(ModelEquivalenceByLevel, ABotGameWithUndoHintAndShuffleEndsAlikeInBoth) {
+  model::BoardModel m = Start(GetParam(), 5);
+  ExpectSame(m, "dealt");
+  bool undone = false, hinted = false;
+  for (int step = 0; step < 300 && m.outcome() == model::Outcome::Playing; ++step) {
+    if (!undone && step >= 6 && m.tray().size() >= 2) {
+      undone = true;
+      ASSERT_TRUE(m.Undo());
+      lm->ExecuteHelpUndo();
+      h->Advance(0.5);
+      ExpectSame(m, "undo");
+    }
+    if (!hinted && step >= 9 && !m.HintTiles().empty()) {
+      hinted = true;
+      const std::vector<int> sent = m.Hint();
+      scene->TapHint();
+      h->Advance(1.5);
+      ExpectSame(m, "hint of " + std::to_string(sent.size()) + " tiles");
+    }
+    if (step == 14) {
+      scene->TapShuffle();
+      h->Advance(0.7);
+      TakeShuffle(m);
+      ExpectSame(m, "shuffle");
+    }
+    if (m.outcome() != model::Outcome::Playing) break;
+    const model::BotChoice c = model::ChooseBotTap(m);
+    ASSERT_GE(c.tile, 0);
+    Tap(m, c.tile, step);
+    if (HasFailure()) return;
+  }
+  EXPECT_TRUE(undone && hinted);
+  EXPECT_NE(m.outcome(), model::Outcome::Playing);
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, ModelEquivalenceByLevel, ::testing::Values(40, 1551, 2730));
+
+TEST_F(ModelEquivalenceTest, ALossAndTheReviveAfterItAgree) {
+  model::BoardModel m = Start(14, 9);
+  // A careless player: always a kind the tray does not hold yet, so the tray fills up.
+  for (int step = 0; step < 40 && m.outcome() == model::Outcome::Playing; ++step) {
+    int pick = -1;
+    for (int t : m.FreeTiles()) {
+      if (m.TrayCount(m.kind(t)) == 0) {
+        pick = t;
+        break;
+      }
+    }
+    if (pick < 0) pick = m.FreeTiles().front();
+    Tap(m, pick, step);
+    if (HasFailure()) return;
+  }
+  ASSERT_EQ(m.outcome(), model::Outcome::Lost);
+  ASSERT_TRUE(scene->Revive());
+  h->Advance(0.6);
+  model::ModelRandom unused(1);
+  ASSERT_TRUE(m.Revive(unused));
+  TakeShuffle(m);
+  ExpectSame(m, "revived");
+  for (int step = 0; step < 300 && m.outcome() == model::Outcome::Playing; ++step) {
+    Tap(m, model::ChooseBotTap(m).tile, 100 + step);
+    if (HasFailure()) return;
+  }
+}
+
+}  // namespace
+}  // namespace qv
