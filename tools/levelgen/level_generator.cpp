@@ -575,11 +575,16 @@ int main(int argc, char** argv) {
       }
       continue;
     }
-    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    // Written beside and moved over, so an interrupted run never leaves half a level.
+    const std::string part = path + ".part";
+    std::ofstream f(part, std::ios::binary | std::ios::trunc);
     f << ToJson(t.tpl);
     f.close();
-    if (!f) {
+    std::error_code moved;
+    if (f) std::filesystem::rename(part, path, moved);
+    if (!f || moved) {
       std::fprintf(stderr, "qvlevelgen: cannot write %s\n", path.c_str());
+      std::filesystem::remove(part, moved);
       return 1;
     }
     if (!report.empty()) {

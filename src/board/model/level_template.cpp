@@ -113,7 +113,7 @@ bool ParseLevelTemplate(std::string_view text, LevelTemplate& out, std::vector<T
   }
   const json doc = json::parse(text, nullptr, /*allow_exceptions=*/false);
   if (doc.is_discarded() || !doc.is_object()) {
-    Issue(issues, "not a JSON object");
+    Issue(issues, "not a JSON object (not JSON, not UTF-8, or another kind of value)");
     return false;
   }
   const size_t before = issues.size();
