@@ -87,7 +87,7 @@ class ModelEquivalenceTest : public BoardFixture {
 };
 
 TEST_F(ModelEquivalenceTest, TheSameSeedDealsTheSameKinds) {
-  for (int level : {14, 40}) {
+  for (int level : {12, 14, 40, 1551}) {  // 12: the difficulty adds kinds on first contact
     model::LevelTemplate tpl;
     std::vector<model::TemplateIssue> issues;
     ASSERT_TRUE(model::LoadLevelTemplate(LevelFile(level), tpl, issues));
@@ -96,6 +96,8 @@ TEST_F(ModelEquivalenceTest, TheSameSeedDealsTheSameKinds) {
     model::ModelRandom rng(77);
     auto m = model::BoardModel::Deal(model::BoardLayout::Build(tpl, false), tpl.kinds, level, {}, rng);
     ASSERT_TRUE(m);
+    EXPECT_EQ(static_cast<int>(lm->kindsAdded.size()), m->difficulty().added) << "level " << level;
+    if (level == 12) EXPECT_GT(m->difficulty().added, 0);
     for (int k = 0; k < m->tileCount(); ++k) {
       ASSERT_NE(Tile(k), nullptr);
       EXPECT_EQ(Tile(k)->itemData->number(), m->kind(k)) << "level " << level << " tile " << k;
