@@ -1,6 +1,8 @@
-// The bot's rules model and the animated level engine give the same game: the same deal and the
-// same taps, undos, hints, shuffles and revive leave the same tiles matched, the same tray, the
-// same covering on every tile and the same win or loss, checked after every step.
+// The bot's fast rules model and the animated engine agree. Two suites: the engine's deal replayed
+// in the model with taps, undos and hints through both (fixture and real levels, a greedy and a
+// careless player); and the same seed dealing alike in both, then bot games with undo, hint,
+// shuffle and a revive on real levels of up to 150 tiles and eight floors. After every step: the
+// same tiles on the floors, free tiles, covering counts, tray, undo order, matched tiles, outcome.
 #include <string>
 #include <vector>
 
@@ -13,6 +15,105 @@ namespace qv {
 namespace {
 
 class ModelEquivalenceTest : public BoardFixture {
+ protected:
+  std::optional<model::BoardModel> ReplayDeal(const std::filesystem::path& file, int level) {
+    model::LevelTemplate tpl;
+    std::vector<model::TemplateIssue> issues;
+    if (!model::LoadLevelTemplate(file.string(), tpl, issues)) return std::nullopt;
+    auto layout = model::BoardLayout::Build(tpl, level == 1);
+    if (!layout || layout->cells.size() != lm->tilesData().size()) return std::nullopt;
+    std::vector<int> kinds;
+    for (size_t i = 0; i < layout->cells.size(); ++i) {
+      const TileData& cell = lm->tilesData()[i];
+      const model::LayoutCell& m = layout->cells[i];
+      EXPECT_EQ(std::make_tuple(cell.floorIndex, cell.posTile.x, cell.posTile.y, cell.indexOnMap),
+                std::make_tuple(m.floor, m.x, m.y, m.indexOnMap));
+      kinds.push_back(cell.itemData->number());
+    }
+    return model::BoardModel::FromKinds(layout, kinds);
+  }
+
+  // The same picture of the board from both sides.
+  void ExpectSame(const model::BoardModel& m, const std::string& step) {
+    for (int k = 0; k < m.tileCount(); ++k) {
+      ItemTile* t = Tile(k);
+      const bool engineOnFloor = t && t->itemTileState == TileState::Floor;
+      ASSERT_EQ(engineOnFloor, m.place(k) == model::TilePlace::Floor) << step << " tile " << k;
+      if (!engineOnFloor) continue;
+      EXPECT_EQ(t->IsInteractable(), m.IsFree(k)) << step << " tile " << k;
+      EXPECT_EQ(t->coveringCount(), m.covering(k)) << step << " tile " << k;
+      EXPECT_EQ(t->itemData->number(), m.kind(k)) << step << " tile " << k;
+    }
+    EXPECT_EQ(TrayTiles(), m.tray()) << step;
+    EXPECT_EQ(static_cast<int>(lm->TilesOnBoard().size()), m.tilesOnBoard()) << step;
+    const GameState s = GameHelper::gameState;
+    const model::Outcome o = m.outcome();
+    EXPECT_EQ(s == GameState::Win, o == model::Outcome::Won) << step;
+    EXPECT_EQ(s == GameState::Lose, o == model::Outcome::Lost) << step;
+  }
+
+  // A sensible pick: a free tile of the kind the tray holds most of, else the first free one.
+  static int Pick(const model::BoardModel& m, bool greedy) {
+    const auto free = m.FreeTiles();
+    if (free.empty()) return -1;
+    if (!greedy) return free.front();
+    int best = free.front(), bestCount = -1;
+    for (int t : free)
+      if (m.TrayCount(m.kind(t)) > bestCount) bestCount = m.TrayCount(m.kind(t)), best = t;
+    return best;
+  }
+
+  void PlayBoth(const std::filesystem::path& file, int level, bool greedy) {
+    Play(file, level);
+    auto m = ReplayDeal(file, level);
+    ASSERT_TRUE(m) << file;
+    ExpectSame(*m, "dealt");
+    for (int step = 0; step < 400 && m->outcome() == model::Outcome::Playing; ++step) {
+      const std::string what = "step " + std::to_string(step);
+      if (step % 11 == 5 && m->Undo()) {
+        lm->ExecuteHelpUndo();
+        h->Advance(0.4);
+      } else if (step % 13 == 7 && !m->HintTiles().empty() && m->tray().size() < 7) {
+        m->Hint();
+        scene->TapHint();
+        h->Advance(1.1);
+      } else {
+        const int tile = Pick(*m, greedy);
+        ASSERT_GE(tile, 0) << what;
+        ASSERT_TRUE(m->Tap(tile)) << what;
+        ASSERT_TRUE(TapTile(tile)) << what;
+        h->Advance(0.4);
+      }
+      if (m->outcome() != model::Outcome::Playing) h->Advance(1.2);  // the win's 0.8 s, the loss's 1 s
+      ExpectSame(*m, what);
+      if (HasFatalFailure() || ::testing::Test::HasFailure()) return;
+    }
+    EXPECT_NE(m->outcome(), model::Outcome::Playing);
+    std::printf("level %d (%s): %s with %d tiles matched\n", level, greedy ? "greedy" : "careless",
+                m->outcome() == model::Outcome::Won ? "won" : "lost", m->matchedTiles());
+  }
+};
+
+TEST_F(ModelEquivalenceTest, FixtureToTheEnd) {
+  PlayBoth(Fixture("level12_butterfly.json"), 12, true);
+}
+
+TEST_F(ModelEquivalenceTest, RealLevelsGreedyAndCareless) {
+  for (int level : {1, 30, 500}) {
+    for (bool greedy : {true, false}) {
+      SetUp();
+      GameHelper::SetHelpCount(HelpType::Hint, 50);
+      GameHelper::FinishLevelTutorial(1);  // the model knows no tutorial panel
+      PlayBoth(LevelTemplate::FileOf(level), level, greedy);
+      TearDown();
+      if (HasFailure()) return;
+    }
+  }
+  SetUp();
+}
+
+
+class ModelEngineStepsTest : public BoardFixture {
  protected:
   static std::string LevelFile(int level) {
     return model::LevelTemplatePath(std::string(QV_ASSETS_DIR) + "/Resources/Prefabs/Levels", level);
@@ -86,7 +187,7 @@ class ModelEquivalenceTest : public BoardFixture {
   }
 };
 
-TEST_F(ModelEquivalenceTest, TheSameSeedDealsTheSameKinds) {
+TEST_F(ModelEngineStepsTest, TheSameSeedDealsTheSameKinds) {
   for (int level : {12, 14, 40, 1551}) {  // 12: the difficulty adds kinds on first contact
     model::LevelTemplate tpl;
     std::vector<model::TemplateIssue> issues;
@@ -110,7 +211,7 @@ TEST_F(ModelEquivalenceTest, TheSameSeedDealsTheSameKinds) {
   }
 }
 
-class ModelEquivalenceByLevel : public ModelEquivalenceTest, public ::testing::WithParamInterface<int> {};
+class ModelEquivalenceByLevel : public ModelEngineStepsTest, public ::testing::WithParamInterface<int> {};
 
 // Level 40: three floors of a figure; level 1551: 150 tiles on seven floors, quarter and half offsets.
 TEST_P(ModelEquivalenceByLevel, ABotGameWithUndoHintAndShuffleEndsAlikeInBoth) {
@@ -150,7 +251,7 @@ TEST_P(ModelEquivalenceByLevel, ABotGameWithUndoHintAndShuffleEndsAlikeInBoth) {
 
 INSTANTIATE_TEST_SUITE_P(Levels, ModelEquivalenceByLevel, ::testing::Values(40, 1551, 2730));
 
-TEST_F(ModelEquivalenceTest, ALossAndTheReviveAfterItAgree) {
+TEST_F(ModelEngineStepsTest, ALossAndTheReviveAfterItAgree) {
   model::BoardModel m = Start(14, 9);
   // A careless player: always a kind the tray does not hold yet, so the tray fills up.
   for (int step = 0; step < 40 && m.outcome() == model::Outcome::Playing; ++step) {

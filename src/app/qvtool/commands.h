@@ -18,5 +18,7 @@ void RegisterLevelsCommands(CLI::App& app);
 void RegisterBotCommands(CLI::App& app);
 // The committed level templates' folder.
 std::string DefaultLevelDir();
+// "loadtest": concurrent players against a game server.
+void RegisterLoadTestCommands(CLI::App& app);
 
 }  // namespace qv::qvtool
