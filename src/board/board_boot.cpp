@@ -18,7 +18,7 @@ void BoardBoot::Boot() {
   BoardTemplates::EnsureSortingLayers();
   BoardTemplates::Register();
   LevelTemplate::RegisterAll();
-  LevelPlayScene::RegisterScene();
+  GameBoardManager::RegisterScene();
   AddDumpSection("board", [] { return Dump(); });
   ScriptDriver::SetTileLocator([](long long index) -> std::optional<GameObject*> {
     GameLevelManager* level = GameLevelManager::Instance;
