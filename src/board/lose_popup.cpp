@@ -24,14 +24,14 @@ namespace qv {
 
 namespace {
 
-constexpr float kPanelW = 900, kPanelH = 1100;
+constexpr float kPanelW = 900, kPanelH = 1000;
 
 GameObject* Panel(GameObject* view, const std::string& name, const std::string& titleKey, const std::string& bodyKey,
                   const char* ribbon) {
   Image* panel = UiSkin::Picture(name, view, "Images/UI/panel", {0, 0}, {kPanelW, kPanelH});
   GameObject* go = panel->gameObject();
   BoardPopupSkin::Ribbon(go, ribbon, kPanelH, titleKey);
-  Label* body = BoardPopupSkin::KeyText("txtBody", go, bodyKey, {0, 230}, {740, 200}, 52);
+  Label* body = BoardPopupSkin::KeyText("txtBody", go, bodyKey, {0, 220}, {740, 200}, 52);
   body->SetWrap(true);
   return go;
 }
@@ -45,9 +45,8 @@ GameObject* BuildLose(GameObject* parent) {
 
   // The revive offer.
   popup->goOutOfBox = Panel(view, "goOutOfBox", "popup_lose_title", "popup_lose_body", "Images/UI/ribbon_red");
-  UiSkin::Picture("imgTray", popup->goOutOfBox, "Images/Board/tray_bg", {0, 40}, {700, 141});
   popup->btnContinueWithCoin = BoardPopupSkin::KeyButton("btnContinueWithCoin", popup->goOutOfBox,
-                                                         "Images/UI/btn_primary", {0, -140}, {560, 165},
+                                                         "Images/UI/btn_primary", {0, 10}, {560, 165},
                                                          "generic_btn_continue", 60);
   if (auto* caption = popup->btnContinueWithCoin->gameObject()->child(popup->btnContinueWithCoin->gameObject()->childCount() - 1)
                           ->GetComponent<RectTransform>())
@@ -57,21 +56,18 @@ GameObject* BuildLose(GameObject* parent) {
   popup->txtCoinsToRevive = UiSkin::Text("txtCoinsToRevive", popup->btnContinueWithCoin->gameObject(), "300", {205, 6},
                                          {120, 80}, 52, UiSkin::kTextLight);
   popup->btnContinueAd = BoardPopupSkin::KeyButton("btnContinueAd", popup->goOutOfBox, "Images/UI/btn_video",
-                                                   {0, -320}, {560, 150}, "generic_btn_continue", 56);
-  Image* video = UiSkin::Picture("imgVideo", popup->btnContinueAd->gameObject(), "Images/Common/icon_video", {180, 6},
-                                 {90, 90});
-  video->preserveAspect = true;
+                                                   {0, -170}, {560, 150}, "generic_btn_continue", 56);
   popup->btnCloseOutOfBox = BoardPopupSkin::KeyButton("btnCloseOutOfBox", popup->goOutOfBox, "Images/UI/btn_red",
-                                                      {0, -470}, {400, 120}, "popup_lose_give_up", 50);
+                                                      {0, -330}, {400, 120}, "popup_lose_give_up", 50);
 
   // The failure panel.
   popup->goLevelFail =
       Panel(view, "goLevelFail", "popup_lose_failed_title", "popup_lose_failed_body", "Images/UI/ribbon_red");
-  Image* star = UiSkin::Picture("imgStar", popup->goLevelFail, "Images/Common/star_off", {0, 20}, {240, 240});
+  Image* star = UiSkin::Picture("imgStar", popup->goLevelFail, "Images/Common/star_off", {0, 40}, {220, 220});
   star->preserveAspect = true;
   popup->btnRestart = BoardPopupSkin::KeyButton("btnRestart", popup->goLevelFail, "Images/UI/btn_primary",
-                                                {0, -220}, {520, 165}, "generic_btn_retry", 64);
-  popup->btnHome = BoardPopupSkin::KeyButton("btnHome", popup->goLevelFail, "Images/UI/btn_secondary", {0, -400},
+                                                {0, -170}, {520, 165}, "generic_btn_retry", 64);
+  popup->btnHome = BoardPopupSkin::KeyButton("btnHome", popup->goLevelFail, "Images/UI/btn_secondary", {0, -340},
                                              {520, 150}, "generic_btn_home", 60);
   popup->goLevelFail->SetActive(false);
   return root;

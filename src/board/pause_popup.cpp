@@ -23,15 +23,15 @@ namespace qv {
 
 namespace {
 
-constexpr float kPanelW = 900, kPanelH = 1160;
+constexpr float kPanelW = 900, kPanelH = 960;
 constexpr const char* kMusicOn = "Images/UI/btn_music_on";
 constexpr const char* kMusicOff = "Images/UI/btn_music_off";
 constexpr const char* kSoundOn = "Images/UI/btn_sound_on";
 constexpr const char* kSoundOff = "Images/UI/btn_sound_off";
 
 Button* Switch(GameObject* view, const std::string& name, const char* picture, float x, const std::string& key) {
-  Button* b = BoardPopupSkin::IconButton(name, view, picture, {x, 240}, 160);
-  BoardPopupSkin::KeyText("txtCaption", view, key, {x, 130}, {200, 60}, 40);
+  Button* b = BoardPopupSkin::IconButton(name, view, picture, {x, 170}, 160);
+  BoardPopupSkin::KeyText("txtCaption", view, key, {x, 60}, {200, 60}, 40);
   return b;
 }
 
@@ -45,11 +45,11 @@ GameObject* BuildPause(GameObject* parent) {
   popup->btnSound = Switch(view, "btnSound", kSoundOn, -100, "generic_sound");
   popup->btnTheme = Switch(view, "btnTheme", "Images/UI/btn_theme", 100, "generic_themes");
   popup->btnFbLike = Switch(view, "btnFbLike", "Images/UI/btn_like", 300, "generic_like_us");
-  popup->btnContinue = BoardPopupSkin::KeyButton("btnContinue", view, "Images/UI/btn_primary", {0, -60}, {620, 170},
+  popup->btnContinue = BoardPopupSkin::KeyButton("btnContinue", view, "Images/UI/btn_primary", {0, -110}, {620, 170},
                                                  "generic_btn_continue", 66);
-  popup->btnRestart = BoardPopupSkin::KeyButton("btnRestart", view, "Images/UI/btn_orange", {-170, -290}, {330, 150},
+  popup->btnRestart = BoardPopupSkin::KeyButton("btnRestart", view, "Images/UI/btn_orange", {-170, -320}, {330, 150},
                                                 "generic_btn_retry", 56);
-  popup->btnHome = BoardPopupSkin::KeyButton("btnHome", view, "Images/UI/btn_secondary", {170, -290}, {330, 150},
+  popup->btnHome = BoardPopupSkin::KeyButton("btnHome", view, "Images/UI/btn_secondary", {170, -320}, {330, 150},
                                              "generic_btn_home", 56);
   return root;
 }

@@ -95,8 +95,6 @@ GameObject* BuildWin(GameObject* parent) {
                                                  {0, 0}, {440, 165}, "generic_btn_next", 66);
   popup->btnAd = BoardPopupSkin::KeyButton("btnAd", holder("goAd", {0, -130}), "Images/UI/btn_video", {0, 0},
                                            {440, 140}, "", 58);
-  Image* video = UiSkin::Picture("imgVideo", popup->btnAd->gameObject(), "Images/Common/icon_video", {-120, 6}, {100, 100});
-  video->preserveAspect = true;
   popup->txtAdCoinsReward = BoardPopupSkin::KeyText("txtAdCoinsReward", popup->btnAd->gameObject(), "popup_win_ad_coins",
                                                     {40, 6}, {160, 90}, 58, true);
   Image* coin = UiSkin::Picture("imgCoin", popup->btnAd->gameObject(), "Images/Common/coin", {150, 6}, {70, 70});
