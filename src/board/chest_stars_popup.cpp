@@ -41,7 +41,6 @@ GameObject* BuildChest(GameObject* parent) {
   clip->SeqName = "";
   clip->Scale = {kChestScale, kChestScale};
   clip->SpriteLayerName = "Popup";
-  clip->_playOnLoad = false;
   popup->clipChestStar = clip;
   for (int i = 0; i < 4; ++i) popup->goChestHolder->AddComponent<SkeletonBoundingBoxAttacher>();
   // The open tap lands on the chest itself.
