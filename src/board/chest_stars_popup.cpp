@@ -41,6 +41,7 @@ GameObject* BuildChest(GameObject* parent) {
   clip->SeqName = "";
   clip->Scale = {kChestScale, kChestScale};
   clip->SpriteLayerName = "Popup";
+  clip->SpriteLayerValue = 110;  // above the popup layer's own canvas (100)
   popup->clipChestStar = clip;
   for (int i = 0; i < 4; ++i) popup->goChestHolder->AddComponent<SkeletonBoundingBoxAttacher>();
   // The open tap lands on the chest itself.

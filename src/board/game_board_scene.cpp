@@ -11,6 +11,7 @@
 #include "board/level_fit.h"
 #include "board/star_group.h"
 #include "board/tutorial_manager.h"
+#include "frame/app_manager.h"
 #include "frame/anim/skeleton_bounding_box_attacher.h"
 #include "frame/anim/skeleton_clip_creator.h"
 #include "frame/widgets/button_tap_effect.h"
@@ -247,6 +248,8 @@ void GameBoardScene::BuildObjects(GameBoardManager& m) {
     for (int k = 0; k < 2; ++k) clipGo->AddComponent<SkeletonBoundingBoxAttacher>();
     m.clipBtn[static_cast<size_t>(i)] = clip;
     GameObject* badge = AddImage(bo, "goNotif", "Images/Common/badge", Anchored({1, 1}, {-24, -24}, {76, 76}))->gameObject();
+    // Above the button's animation, which draws on a canvas of its own.
+    AppManager::UpdateCanvasSortingLayer(badge, "UI", 6, false);
     m.txtNotif[static_cast<size_t>(i)] = AddLabel(badge, "txtNotif" + std::string(suffix[i]),
                                                   Anchored({0.5f, 0.5f}, {0, 2}, {70, 60}), 40, kLabelLight);
     // The price and unlock texts start on the canvas; the button's animation carries them later.
@@ -272,10 +275,14 @@ void GameBoardScene::BuildObjects(GameBoardManager& m) {
   dimImg->color = Color{0.02f, 0.03f, 0.08f, 0.72f};
   dimImg->raycastTarget = true;  // the board under it takes no taps while the panel shows
   m.goDimBgPanel = dimRt->gameObject();
+  // Above the help buttons' animations; the lifted buttons go to "Popup", above it.
+  AppManager::UpdateCanvasSortingLayer(m.goDimBgPanel, "UI", 50, true);
   m.goDimBgPanel->SetActive(false);
   Image* callout = AddImage(canvasRoot, "goHighlightHelpPanel", "Images/UI/panel",
                             Anchored({0.5f, 0}, {0, kBottomBarUnits + 330}, {900, 420}));
   m.goHighlightHelpPanel = callout->gameObject();
+  callout->raycastTarget = true;
+  AppManager::UpdateCanvasSortingLayer(m.goHighlightHelpPanel, "UI", 51, true);
   m.txtHighlightHelpItem = UiSkin::Text("txtHighlightHelpItem", m.goHighlightHelpPanel, "", {0, 60}, {780, 220}, 50);
   m.txtHighlightHelpItem->SetWrap(true);
   m.btnGotIt = BoardPopupSkin::KeyButton("btnGotIt", m.goHighlightHelpPanel, "Images/UI/btn_primary", {0, -120},

@@ -36,6 +36,7 @@ constexpr float kPanelW = 920, kPanelH = 1240;
 constexpr float kStarsY = 330;
 constexpr float kChestBarW = 500;
 
+// Clips draw on canvases of their own: above the popup layer's canvas (order 100) to be seen.
 SkeletonClipCreator* Clip(GameObject* parent, const std::string& name, const std::string& asset, Vec2 pos, float scale,
                           const std::string& layer, int order) {
   GameObject* go = UiSkin::Rect(name, parent, pos, {10, 10})->gameObject();
@@ -54,7 +55,7 @@ GameObject* BuildWin(GameObject* parent) {
   GameObject* root = UiSkin::Stretched(WinPopup::kTemplateName, parent)->gameObject();
   auto* popup = root->AddComponent<WinPopup>();
   GameObject* view = BoardPopupSkin::Panel(*popup, root, {kPanelW, kPanelH}, -40);
-  popup->clipFireworks = Clip(view, "clipFireworks", "fireworks", {0, 380}, 1.0f, "Popup", 1);
+  popup->clipFireworks = Clip(view, "clipFireworks", "fireworks", {0, 380}, 1.0f, "Popup", 105);
   popup->clipFireworks->gameObject()->SetActive(false);
   UiSkin::Picture("imgRays", view, "Images/UI/rays", {0, kStarsY}, {760, 760});
   popup->txtTitle = BoardPopupSkin::Ribbon(view, "Images/UI/ribbon_green", kPanelH, "popup_win_title_3");
@@ -66,7 +67,7 @@ GameObject* BuildWin(GameObject* parent) {
     UiSkin::Picture("slot" + std::to_string(i + 1), view, "Images/Common/star_off", at[i], {size[i], size[i]});
     Image* star = UiSkin::Picture("star" + std::to_string(i + 1), view, "Images/Common/star_on", at[i], {size[i], size[i]});
     star->preserveAspect = true;
-    Clip(star->gameObject(), "clipStar", "velkin_effect", {0, 0}, 1.3f, "Popup", 5);
+    Clip(star->gameObject(), "clipStar", "velkin_effect", {0, 0}, 1.3f, "Popup", 106);
     popup->listStars[static_cast<size_t>(i)] = star;
   }
   popup->txtWinInfo = BoardPopupSkin::KeyText("txtWinInfo", view, "popup_win_info", {0, 110}, {800, 90}, 56);
@@ -100,7 +101,7 @@ GameObject* BuildWin(GameObject* parent) {
   Image* coin = UiSkin::Picture("imgCoin", popup->btnAd->gameObject(), "Images/Common/coin", {150, 6}, {70, 70});
   coin->preserveAspect = true;
 
-  popup->clipConfetti = Clip(root, "clipConfetti", "confetti", {0, 200}, 1.0f, "Popup", 20);
+  popup->clipConfetti = Clip(root, "clipConfetti", "confetti", {0, 200}, 1.0f, "Popup", 120);
   popup->clipConfetti->gameObject()->SetActive(false);
   return root;
 }
