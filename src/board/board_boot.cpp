@@ -22,7 +22,7 @@ void BoardBoot::Boot() {
   BoardTemplates::EnsureSortingLayers();
   BoardTemplates::Register();
   LevelTemplate::RegisterAll();
-  LevelPlayScene::RegisterScene();
+  GameBoardManager::RegisterScene();
   RegisterAutomation();
 }
 

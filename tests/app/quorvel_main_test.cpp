@@ -65,7 +65,7 @@ class QuorvelMainTest : public ::testing::Test {
 
 TEST_F(QuorvelMainTest, ScriptDumpsJsonAndEndsWithZero) {
   const auto s = Script("ok.txt", "# start\nwait 0.5\ndump\nquit\n");
-  const Result r = Game("--seed 7 --script '" + s.string() + "'");
+  const Result r = Game("--scene Empty --seed 7 --script '" + s.string() + "'");
   ASSERT_EQ(r.code, 0) << err();
   const auto j = nlohmann::json::parse(r.out);
   EXPECT_EQ(j["scene"], "Empty");
@@ -91,7 +91,7 @@ TEST_F(QuorvelMainTest, BadScriptsExitWithTwoNamingTheLine) {
   EXPECT_NE(err().find("missing.txt:2: no active object 'btnNowhere'"), std::string::npos) << err();
 
   const auto tile = Script("tile.txt", "tap-tile 0\n");
-  EXPECT_EQ(Game("--script '" + tile.string() + "'").code, 2);
+  EXPECT_EQ(Game("--scene Empty --script '" + tile.string() + "'").code, 2);
   EXPECT_NE(err().find("tile.txt:1: tap-tile 0: there is no board"), std::string::npos) << err();
 
   EXPECT_EQ(Game("--script '" + (dir / "none.txt").string() + "'").code, 2);
@@ -123,8 +123,8 @@ TEST_F(QuorvelMainTest, CommandLine) {
 
 TEST_F(QuorvelMainTest, SeedRepeatsARun) {
   const auto s = Script("s.txt", "wait 0.2\ndump\n");
-  const Result a = Game("--seed 42 --script '" + s.string() + "'");
-  const Result b = Game("--seed 42 --script '" + s.string() + "'");
+  const Result a = Game("--scene Empty --seed 42 --script '" + s.string() + "'");
+  const Result b = Game("--scene Empty --seed 42 --script '" + s.string() + "'");
   ASSERT_EQ(a.code, 0);
   auto ja = nlohmann::json::parse(a.out), jb = nlohmann::json::parse(b.out);
   EXPECT_EQ(ja["seed"], 42);
