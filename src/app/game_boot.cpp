@@ -10,6 +10,7 @@
 #include "frame/app_events_listener.h"
 #include "frame/frame_boot.h"
 #include "services/services_boot.h"
+#include "state/app_const.h"
 #include "state/game_helper.h"
 
 namespace qv::app {
@@ -48,7 +49,8 @@ std::string BootGame(Engine& engine) {
   // ---- Game layers: add each layer's boot call here (register scenes, sorting layers, dump sections)
   // ---- and return the layer's start scene instead of the empty one.
 
-  return kEmptyScene;
+  // The game starts in the launch scene; it lands on the home or board scene once they exist.
+  return std::string(AppConst::SceneLaunch);
 }
 
 }  // namespace qv::app

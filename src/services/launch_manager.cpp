@@ -113,6 +113,7 @@ nlohmann::ordered_json LaunchReport::ToJson() const {
   j["auth"] = auth;
   j["sync"] = sync;
   j["canUpdateApp"] = canUpdateApp;
+  j["privacyAsked"] = privacyAsked;
   j["landingScene"] = landingScene;
   j["pendingUpdates"] = PendingServerUpdates::Dump();
   return j;
@@ -509,6 +510,14 @@ void LaunchManager::LoadLandingScene() {
                mandatory ? "; the update is mandatory, the launch stops" : "");
     if (mandatory) return;
     GameHelper::CanUpdateApp = false;
+  }
+  // The privacy policy is accepted once, before the first game; until then every launch asks.
+  if (Hooks().showPrivacyPopup && GameHelper::PrivacyPolicyAccepted() != 1 && !GameHelper::IsPrivacyPolicyAccepted()) {
+    Report().privacyAsked = true;
+    WeakRef<LaunchManager> self(this);
+    return Hooks().showPrivacyPopup([self] {
+      if (LaunchManager* m = self.get()) m->LoadLandingScene();
+    });
   }
   _landing = true;
   GameHelper::SetSessionCount(GameHelper::SessionCount() + 1);
