@@ -1,6 +1,9 @@
 // HTTP routes on cpp-httplib. Error log lines name the path, status, reason and size only.
 #include "server/http_front.h"
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+
 #include <httplib.h>
 #include <spdlog/spdlog.h>
 
@@ -113,6 +116,7 @@ void HttpFront::Routes() {
   s.set_socket_options([this](socket_t sock) {
     int yes = 1;
     setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);  // accepted sockets inherit it
     listenSocket_ = sock;
   });
 
