@@ -12,6 +12,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji
   xvfb xauth xdotool openssl ca-certificates
+  postgresql libpqxx-dev
 )
 
 scripts/apt_install.sh "${PACKAGES[@]}"

@@ -11,5 +11,7 @@ namespace qv::qvtool {
 void RegisterCipherCommands(CLI::App& app);
 // "prefs ...": the player's preference store.
 void RegisterPrefsCommands(CLI::App& app);
+// "loadtest": concurrent players against a game server.
+void RegisterLoadTestCommands(CLI::App& app);
 
 }  // namespace qv::qvtool

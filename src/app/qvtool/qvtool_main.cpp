@@ -16,6 +16,7 @@ int main(int argc, char** argv) {
   app.require_subcommand(1);
   qv::qvtool::RegisterCipherCommands(app);
   qv::qvtool::RegisterPrefsCommands(app);
+  qv::qvtool::RegisterLoadTestCommands(app);
 
   try {
     app.parse(argc, argv);
