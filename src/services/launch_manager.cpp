@@ -20,6 +20,7 @@
 #include "platform/ui/image.h"
 #include "platform/ui/ui_tweens.h"
 #include "services/app_version.h"
+#include "services/json_depth.h"
 #include "services/pending_server_updates.h"
 #include "services/services_manager.h"
 #include "state/app_const.h"
@@ -181,6 +182,10 @@ std::optional<std::string> LaunchManager::ValidateAwsConfig(const AwsConfig& c) 
 
 std::optional<AwsConfig> LaunchManager::ParseAwsConfig(const std::string& text, std::string* why) {
   AwsConfig c;
+  if (!JsonDepthWithin(text)) {
+    if (why) *why = "nested too deeply";
+    return std::nullopt;
+  }
   if (text.empty() || !c.FromJsonText(text)) {
     if (why) *why = text.empty() ? "empty" : "not a JSON object";
     return std::nullopt;

@@ -61,6 +61,7 @@ TEST_F(ServicesTest, ASlowOrBadDownloadFallsBackToTheBuiltInFileAndTheLaunchGoes
       {"plain http server", {200, plainHttp.dump()}},
       {"no packs", {200, noPacks.dump()}},
       {"packs of the wrong type", {200, packsWrongType.dump()}},
+      {"deep nesting", {200, "{\"buy_packs\":" + std::string(100000, '[') + std::string(100000, ']') + "}"}},
   };
   for (const Case& c : cases) {
     server->SetConfig(c.answer);
@@ -330,6 +331,44 @@ TEST_F(ServicesTest, ArrearBonusIsKeptUntilCollected) {
   Boot();
   Launch();
   EXPECT_FALSE(GameHelper::ArrearBonus);
+}
+
+}  // namespace
+}  // namespace qv::servicestest
+
+namespace qv::servicestest {
+namespace {
+
+TEST_F(ServicesTest, HostileAnswersNeitherCrashNorCorruptTheRecord) {
+  SetLevel(8);
+  const std::string deep = std::string(200000, '[') + std::string(200000, ']');
+  const std::string id = GameHelper::PlayerId();
+  struct Case {
+    const char* name;
+    std::string deciphered;  // the answer's record text, enciphered by the server
+  } cases[] = {
+      {"deep nesting", "{\"player_data\":" + deep + ",\"service_url\":\"player/auth\"}"},
+      {"deep field", "{\"player_data\":{\"player_id\":\"" + id + "\",\"custom_data\":" + deep +
+                         "},\"service_url\":\"player/auth\",\"can_sync_player_data\":true}"},
+      {"huge and float numbers", "{\"player_data\":{\"player_id\":\"" + id +
+                                     "\",\"level\":3.5,\"coins\":1e999,\"session_count\":99999999999999999999,"
+                                     "\"undo_count\":-0.0},\"service_url\":\"player/auth\",\"can_sync_player_data\":true}"},
+      {"invalid utf-8", "{\"player_data\":{\"player_id\":\"" + id +
+                            "\",\"country_code\":\"\xff\xfe\"},\"service_url\":\"player/auth\",\"can_sync_player_data\":true}"},
+  };
+  for (const Case& c : cases) {
+    const AppDefault::UserData before = *GameHelper::MyData;
+    const std::string text = c.deciphered;
+    server->SetHandler([text](const std::string& service, const Json& request) {
+      if (service != "player/auth") return FakeGameServer::Default(service, request);
+      return Answer{200, Json{{"encrypted_data", StringCipher::EncryptString(text).value()}}.dump()};
+    });
+    EXPECT_EQ(Launch(), "HomeScene") << c.name;
+    EXPECT_EQ(GameHelper::Level(), before.level) << c.name;
+    EXPECT_EQ(GameHelper::TotalCoins(), before.coins) << c.name;
+    EXPECT_EQ(GameHelper::PlayerId(), id) << c.name;
+    Boot();
+  }
 }
 
 }  // namespace
