@@ -117,6 +117,7 @@ nlohmann::ordered_json LaunchReport::ToJson() const {
   j["privacyAsked"] = privacyAsked;
   j["landingScene"] = landingScene;
   j["pendingUpdates"] = PendingServerUpdates::Dump();
+  j["arrearBonus"] = GameHelper::ArrearBonus ? GameHelper::ArrearBonus->ToJson() : Json();
   return j;
 }
 

@@ -15,6 +15,10 @@ void BootServices(Engine& /*engine*/) {
   RevokePopup::RegisterTemplate();
   InstallLaunchPopups();
   RegisterLaunchScene();
+  AddServicesDumpSections();
+}
+
+void AddServicesDumpSections() {
   AddDumpSection("launch", [] { return LaunchManager::Report().ToJson(); });
   AddDumpSection("services", [] { return ServicesManager::Dump(); });
 }

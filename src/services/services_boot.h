@@ -8,5 +8,7 @@ class Engine;
 
 // Returns nothing; the game starts in "LaunchScene" (AppConst::SceneLaunch).
 void BootServices(Engine& engine);
+// The dump's "launch" and "services" sections.
+void AddServicesDumpSections();
 
 }  // namespace qv

@@ -87,6 +87,11 @@ TEST_F(ServicesTest, OfflineLaunchUsesBuiltInFilesAndCountsTheSession) {
   EXPECT_TRUE(server->Requests().empty());
   EXPECT_EQ(LaunchManager::Report().auth, "offline");
   EXPECT_EQ(GameHelper::SessionCount(), sessions + 1);
+  const auto dump = h->Dump()["launch"];
+  EXPECT_EQ(dump["configSource"], "built-in");
+  EXPECT_EQ(dump["auth"], "offline");
+  EXPECT_EQ(dump["landingScene"], "HomeScene");
+  EXPECT_EQ(dump["pendingUpdates"][0]["column"], "session_count");
   // The session update waits in the store for the network.
   ASSERT_TRUE(PendingServerUpdates::Find("session_count"));
   EXPECT_EQ(PendingServerUpdates::Find("session_count")->column_value, std::to_string(sessions + 1));
