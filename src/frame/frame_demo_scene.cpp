@@ -67,14 +67,12 @@ void BuildFrameDemo() {
   manager->txtTotalCoins = UiSkin::Text("txtTotalCoins", bar->gameObject(), "0", {40, 4}, {260, 80}, 56,
                                         UiSkin::kTextLight);
 
-  // Below it: the title and the chest, playing its idle loop.
-  GameObject* title = UiSkin::Picture("goTitle", root, "Images/UI/ribbon_green", {0, 0}, {760, 150})->gameObject();
-  auto* titleRt = title->GetComponent<RectTransform>();
-  titleRt->SetAnchors({0.5f, 1}, {0.5f, 1});
-  titleRt->SetAnchoredPosition({0, -300});
-  LocalizedText::Bind(*UiSkin::Text("txtTitle", title, "", {0, 8}, {560, 96}, 62, UiSkin::kTextLight)->gameObject(),
-                      "frame_demo_title");
-  GameObject* chest = UiSkin::Rect("clipChest", root, {0, 470}, {400, 400})->gameObject();
+  // Below it: the logo and the chest, playing its idle loop.
+  Image* logo = UiSkin::Picture("imgLogo", root, "Images/Common/logo", {0, 0}, {503, 173});
+  auto* logoRt = logo->gameObject()->GetComponent<RectTransform>();
+  logoRt->SetAnchors({0.5f, 1}, {0.5f, 1});
+  logoRt->SetAnchoredPosition({0, -300});
+  GameObject* chest = UiSkin::Rect("clipChest", root, {0, 445}, {400, 400})->gameObject();
   auto* clip = chest->AddComponent<SkeletonClipCreator>();
   clip->AssetName = "chest_stars";
   clip->FullPath = "Resources/Animations/";
@@ -83,18 +81,18 @@ void BuildFrameDemo() {
   clip->SpriteLayerName = "UI";
 
   // Bottom: buttons that open the widgets.
-  DemoButton(root, "btnAlert", "Images/UI/btn_primary", {0, -560}, "frame_demo_show_alert")
+  DemoButton(root, "btnAlert", "Images/UI/btn_primary", {0, -560}, "generic_btn_play")
       ->AddListener([] {
         GameHelper::PlaySound("btn_tap");
         if (AlertPopup* a = AlertPopup::Get())
-          a->ShowWithOkButton(Localization::Get().GetText("frame_demo_title"),
-                              Localization::Get().GetText("frame_demo_alert_body"), nullptr);
+          a->ShowWithOkButton(Localization::Get().GetText("popup_alert_not_available_title"),
+                              Localization::Get().GetText("popup_alert_not_available_body"), nullptr);
       });
-  DemoButton(root, "btnLoader", "Images/UI/btn_orange", {0, -760}, "frame_demo_show_loader")
+  DemoButton(root, "btnLoader", "Images/UI/btn_orange", {0, -760}, "generic_btn_continue")
       ->AddListener([] {
         GameHelper::PlaySound("btn_tap");
         if (LoaderView* l = LoaderView::Instance()) {
-          l->StartLoader(LoaderView::LoaderTypeSkip, Localization::Get().GetText("loader_please_wait"));
+          l->StartLoader(LoaderView::LoaderTypeSkip, Localization::Get().GetText("ui_launch_loading"));
           // The demo's loader ends after three seconds; the game's ends when its answer arrives.
           l->CallAfterWait([] { if (LoaderView* v = LoaderView::Instance()) v->StopLoader(); }, 3);
         }

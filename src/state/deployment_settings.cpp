@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/core/log.h"
+#include "platform/core/safe_json.h"
 
 namespace qv {
 namespace {
@@ -97,7 +98,7 @@ void TakeValues(const nlohmann::json& json, DeploymentSettings& out, std::string
 
 DeploymentSettings ParseBuiltIn() {
   DeploymentSettings s;
-  const auto json = nlohmann::json::parse(kBuiltInText, nullptr, false);
+  const auto json = SafeJson::Parse(kBuiltInText, "the built-in deployment settings");
   if (!json.is_object()) {
     log::Error("DeploymentSettings:BuiltIn => the built-in settings are not a JSON object");
     return s;
@@ -186,7 +187,7 @@ DeploymentSettings DeploymentSettings::Load(const std::optional<std::filesystem:
   } else {
     std::ifstream in(file, std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const auto json = nlohmann::json::parse(text, nullptr, false);
+    const auto json = SafeJson::Parse(text, source);
     if (!json.is_object())
       log::Errorf("DeploymentSettings:Load => {} is not a JSON object; using the built-in settings", source);
     else

@@ -338,3 +338,20 @@ TEST_F(AnimatorPlayerTest, MissingTemplateNothingPlaysTheFlowGoesOn) {
 
 }  // namespace
 }  // namespace qv
+
+namespace qv {
+namespace {
+
+TEST_F(ClipPlayerTest, APlayBeforeTheFirstLoadKeepsItsOwnSequenceAndCallback) {
+  // The player would play "idle" on load; the first request made before its start wins.
+  SkeletonClipCreator* p = Player("chest_stars", "idle", false);
+  int opened = 0;
+  p->PlayClipSeq(0, "open", false, [&] { ++opened; });
+  EXPECT_EQ(p->GetCurrentClipName(), "open");
+  h->Advance(1.7);
+  EXPECT_EQ(opened, 1);
+  EXPECT_EQ(p->GetCurrentClipName(), "open");
+}
+
+}  // namespace
+}  // namespace qv

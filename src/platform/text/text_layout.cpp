@@ -86,7 +86,8 @@ std::vector<Cluster> Clusterize(std::string_view markup, const TextSettings& s, 
       Cluster c;
       c.base = c.last = cp;
       c.color = color;
-      c.space = utf8::IsSpace(cp);
+      // A no-break space (French "Parfait !") joins its neighbours: it is no place to wrap.
+      c.space = utf8::IsSpace(cp) && cp != 0x00A0 && cp != 0x202F;
       c.cjk = utf8::IsCjk(cp);
       utf8::Append(c.text, cp);
       // Spaces, digits and punctuation stay in the run around them when its font has them.

@@ -55,7 +55,7 @@ TEST_F(LocalizationTest, ShippedListHasTheFifteenLanguagesInPopupOrder) {
   ASSERT_EQ(list, LocaleList::BuiltIn());
   const std::vector<std::string> names{"English", "Français", "Indonesia", "Polski",   "Русский",
                                        "Español", "Tiếng Việt", "Português", "Italiano", "Nederlands",
-                                       "日本語",  "Pilipinas", "한국인",    "แบบไทย",    "中国人"};
+                                       "日本語",  "Filipino", "한국어",    "ไทย",    "中文"};
   ASSERT_EQ(list.size(), names.size());
   for (size_t i = 0; i < list.size(); ++i) {
     EXPECT_EQ(list[i].name, names[i]);

@@ -37,6 +37,18 @@ TEST(TextLayoutTest, WrapsAtSpacesWithinTheBox) {
   EXPECT_EQ(TextLayouter::Layout("Match three tiles to clear the board", Size(30), 0, 0).lines.size(), 1u);
 }
 
+TEST(TextLayoutTest, NoBreakSpaceKeepsThePunctuationWithItsWord) {
+  // The box holds "Niveau 12 terminé" and no more: the sign after a no-break space moves down
+  // with the word before it instead of starting a line of its own.
+  const float box = TextLayouter::Layout("Niveau 12 terminé", Size(30), 0, 0).lines[0].width;
+  for (const char* space : {"\u00a0", "\u202f"}) {
+    const TextLayout l = TextLayouter::Layout(std::string("Niveau 12 terminé") + space + "!", Size(30), box, 0);
+    ASSERT_EQ(l.lines.size(), 2u);
+    EXPECT_EQ(LineText(l.lines[0]), "Niveau 12");
+    EXPECT_EQ(LineText(l.lines[1]), std::string("terminé") + space + "!");
+  }
+}
+
 TEST(TextLayoutTest, CjkBreaksBetweenCharactersButNotBeforeClosingMarks) {
   const TextLayout l = TextLayouter::Layout("同じタイルを3つそろえて盤面をクリアしよう！", Size(30), 200, 0);
   ASSERT_GT(l.lines.size(), 1u);
