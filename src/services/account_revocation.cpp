@@ -45,7 +45,7 @@ void AccountRevocation::Run(std::function<void(bool)> done) {
     return;
   }
   if (LoaderView* l = LoaderView::Instance())
-    l->StartLoader(LoaderView::LoaderTypeSkip, Localization::Get().GetText("loader_please_wait"));
+    l->StartLoader(LoaderView::LoaderTypeSkip, Localization::Get().GetText("ui_launch_loading"));
   auto stopLoader = [] {
     if (LoaderView* l = LoaderView::Instance()) l->StopLoader();
   };

@@ -3,13 +3,16 @@
 #include <SDL.h>
 
 #include "frame/app_delegate.h"
+#include "frame/app_delegate_services.h"
 #include "frame/app_events_listener.h"
 #include "frame/popups/app_popups_manager.h"
 #include "platform/core/game_object.h"
 #include "platform/core/log.h"
 #include "platform/l10n/localization.h"
+#include "services/account_revocation.h"
 #include "services/ads_service.h"
 #include "services/games_service.h"
+#include "services/revoke_popup.h"
 #include "state/deployment_settings.h"
 #include "state/game_helper.h"
 
@@ -27,6 +30,36 @@ void AppLifeCycle::Install() {
   AppDelegate::Hooks().applicationPause = [](AppDelegate&, bool paused) {
     if (AppLifeCycle* l = Instance()) l->OnApplicationPause(paused);
   };
+  // The screens below this layer reach the duties through the application object's slots.
+  AppDelegateServices& slots = AppDelegateServices::Get();
+  slots.checkForBannerAd = [] {
+    if (AppLifeCycle* l = Instance()) l->CheckForBannerAd();
+  };
+  slots.showArrearBonus = [](const std::string& title) {
+    if (AppLifeCycle* l = Instance()) l->ShowArrearBonus(title);
+  };
+  slots.changeLocale = [](int id) {
+    if (AppLifeCycle* l = Instance()) l->ChangeLocale(id);
+  };
+  slots.selectedLocaleIdx = [] { return Instance() ? Instance()->SelectedLocaleIdx() : 0; };
+  slots.loginToGamesService = [](bool manual) {
+    if (AppLifeCycle* l = Instance()) l->LoginToGamesService(manual);
+  };
+  slots.updateTotalStarsToLeaderboard = [] {
+    if (AppLifeCycle* l = Instance()) l->UpdateTotalStarsToLeaderboard();
+  };
+  slots.showLeaderboards = [] {
+    GameHelper::CanShowAppBgFgSwitchAd = false;  // the player leaves and comes back
+    GamesService::Current().ShowLeaderboards();
+  };
+  slots.quitGame = [] { QuitGame(); };
+  slots.showRevokePopup = [](std::function<void()> action) {
+    if (RevokePopup* p = RevokePopup::Get()) {
+      p->RevokeButtonTapAction = std::move(action);
+      p->ShowPopup(nullptr);
+    }
+  };
+  slots.revokeAccount = [](std::function<void(bool)> done) { AccountRevocation::Run(std::move(done)); };
 }
 
 void AppLifeCycle::Start() {

@@ -17,10 +17,10 @@ namespace {
 GameObject* Build(GameObject* parent) {
   GameObject* root = UiSkin::Stretched(AppUpdatePopup::kTemplateName, parent)->gameObject();
   auto* popup = root->AddComponent<AppUpdatePopup>();
-  AccountPopupView v = AccountPopupView::Build(AppUpdatePopup::kTemplateName, parent, popup, "popup_update_title",
-                                               "popup_update_body", 260, 200);
+  AccountPopupView v = AccountPopupView::Build(AppUpdatePopup::kTemplateName, parent, popup, "popup_app_update_title",
+                                               "popup_app_update_body", 260, 200);
   popup->btnUpdate = v.AddButton("btnUpdate", "Images/UI/btn_primary", 0, -v.height / 2 + 150, 460,
-                                 "popup_update_btn_update", 62);
+                                 "popup_app_update_btn", 62);
   popup->btnClose = v.AddCloseButton();
   AppUpdatePopup* p = popup;
   popup->btnUpdate->AddListener([p] { p->ButtonTapAction(p->btnUpdate); });

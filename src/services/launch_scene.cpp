@@ -53,7 +53,7 @@ void BuildLaunchScene() {
   fill->SetFillAmount(0);
 
   Label* loading = UiSkin::Text("txtLoading", bar, "", {0, 120}, {800, 90}, 58, UiSkin::kTextLight);
-  LocalizedText::Bind(*loading->gameObject(), "launch_loading");
+  LocalizedText::Bind(*loading->gameObject(), "ui_launch_loading");
 
   Label* version = UiSkin::Text("txtVersion", root, std::string("v") + QV_VERSION, {0, 0}, {600, 60}, 38,
                                 Color{1, 1, 1, 0.8f});

@@ -20,11 +20,11 @@ GameObject* Build(GameObject* parent) {
                                                "popup_privacy_body", 330, 390);
   const float links = -v.height / 2 + 330;
   popup->btnPrivacyPolicy =
-      v.AddButton("btnPrivacyPolicy", "Images/UI/btn_secondary", -200, links, 370, "popup_privacy_btn_policy", 46);
+      v.AddButton("btnPrivacyPolicy", "Images/UI/btn_secondary", -200, links, 370, "generic_privacy_policy", 46);
   popup->btnTermsOfServices =
-      v.AddButton("btnTermsOfServices", "Images/UI/btn_secondary", 200, links, 370, "popup_privacy_btn_terms", 46);
+      v.AddButton("btnTermsOfServices", "Images/UI/btn_secondary", 200, links, 370, "generic_terms_of_service", 46);
   popup->btnAccept = v.AddButton("btnAccept", "Images/UI/btn_primary", 0, -v.height / 2 + 150, 460,
-                                 "popup_privacy_btn_accept", 62);
+                                 "popup_privacy_accept", 62);
   PrivacyPopup* p = popup;
   popup->btnPrivacyPolicy->AddListener([p] { p->ButtonTapAction(p->btnPrivacyPolicy); });
   popup->btnTermsOfServices->AddListener([p] { p->ButtonTapAction(p->btnTermsOfServices); });

@@ -18,8 +18,8 @@ GameObject* Build(GameObject* parent) {
   AccountPopupView v = AccountPopupView::Build(RevokePopup::kTemplateName, parent, popup, "popup_revoke_title",
                                                "popup_revoke_body", 300, 200);
   const float y = -v.height / 2 + 150;
-  popup->btnCancel = v.AddButton("btnCancel", "Images/UI/btn_secondary", -200, y, 360, "popup_revoke_btn_cancel");
-  popup->btnRevoke = v.AddButton("btnRevoke", "Images/UI/btn_red", 200, y, 360, "popup_revoke_btn_delete");
+  popup->btnCancel = v.AddButton("btnCancel", "Images/UI/btn_secondary", -200, y, 360, "generic_btn_cancel");
+  popup->btnRevoke = v.AddButton("btnRevoke", "Images/UI/btn_red", 200, y, 360, "popup_revoke_confirm");
   RevokePopup* p = popup;
   popup->AddOnceListener(popup->btnCancel, [p] { p->ButtonTapAction(p->btnCancel); });
   popup->AddOnceListener(popup->btnRevoke, [p] { p->ButtonTapAction(p->btnRevoke); });

@@ -1,6 +1,7 @@
 // The application's life cycle: the app-open ad on return, the banner, the arrear wait, the
 // language and the games service.
 #include "frame/app_delegate.h"
+#include "frame/app_delegate_services.h"
 #include "frame/app_events_listener.h"
 #include "frame/frame_fixture.h"
 #include "frame/popups/app_popups_manager.h"
@@ -135,6 +136,18 @@ TEST_F(AppLifeCycleTest, LanguageChangesOnlyToAnotherLanguageOnceReady) {
   life->ChangeLocale(99);
   EXPECT_EQ(l10n.SelectedLocaleIndex(), other);
   life->ChangeLocale(before);
+}
+
+TEST_F(AppLifeCycleTest, ScreensReachTheDutiesThroughTheApplicationObject) {
+  AppDelegateServices& slots = AppDelegateServices::Get();
+  ASSERT_TRUE(slots.checkForBannerAd && slots.showArrearBonus && slots.changeLocale && slots.quitGame &&
+              slots.revokeAccount && slots.showRevokePopup);
+  ads->bannerLoaded = true;
+  slots.checkForBannerAd();
+  EXPECT_EQ(ads->bannerShown, 1);
+  GameHelper::CanShowAppBgFgSwitchAd = true;
+  slots.showLeaderboards();
+  EXPECT_FALSE(GameHelper::CanShowAppBgFgSwitchAd) << "the return from the leaderboards is no return from the background";
 }
 
 TEST_F(AppLifeCycleTest, LeaderboardReportNeedsASignIn) {
