@@ -378,3 +378,35 @@ TEST_F(ServicesTest, HostileAnswersNeitherCrashNorCorruptTheRecord) {
 
 }  // namespace
 }  // namespace qv::servicestest
+
+namespace qv::servicestest {
+namespace {
+
+TEST_F(ServicesTest, SocialReloginFailureSignsOutToGuestAndTheLaunchGoesOn) {
+  for (bool loginWorks : {false, true}) {
+    GameHelper::SetSignedAs("Facebook");
+    GameHelper::SetPlayerName("Ann");
+    int initialised = 0;
+    LaunchManager::Hooks().initializeFb = [&](std::function<void()> done) {
+      ++initialised;
+      done();
+    };
+    LaunchManager::Hooks().loginFb = [loginWorks](std::function<void()> ok, std::function<void(const std::string&)> err) {
+      if (loginWorks) ok();
+      else err("cancelled");
+    };
+    EXPECT_EQ(Launch(), "GameBoardScene");  // level 1: straight to the board
+    EXPECT_EQ(initialised, 1);
+    EXPECT_EQ(GameHelper::SignedAs(), loginWorks ? "Facebook" : "Guest");
+    EXPECT_EQ(GameHelper::PlayerName(), loginWorks ? "Ann" : "Guest");
+    EXPECT_EQ(LaunchManager::Report().auth, "ok");
+    const auto seen = server->Requests();
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.front().request["logged_as"], loginWorks ? "Facebook" : "Guest");
+    server->ClearRequests();
+    Boot();
+  }
+}
+
+}  // namespace
+}  // namespace qv::servicestest
