@@ -126,7 +126,8 @@ TEST_F(QuorvelMainTest, CommandLine) {
 }
 
 TEST_F(QuorvelMainTest, SeedRepeatsARun) {
-  const auto s = Script("s.txt", "wait 0.2\ndump\n");
+  // Offline: a run that talks to a server depends on the server's timing, not only on the seed.
+  const auto s = Script("s.txt", "network off\nwait 0.2\ndump\n");
   const Result a = Game("--seed 42 --script '" + s.string() + "'");
   const Result b = Game("--seed 42 --script '" + s.string() + "'");
   ASSERT_EQ(a.code, 0);
