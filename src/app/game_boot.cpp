@@ -15,6 +15,7 @@
 #include "frame/app_events_listener.h"
 #include "frame/frame_boot.h"
 #include "services/services_boot.h"
+#include "state/app_const.h"
 #include "state/game_helper.h"
 
 namespace qv::app {
@@ -64,8 +65,8 @@ std::string BootGame(Engine& engine) {
 
   // Until the home screen lands, "HomeScene" is a plain scene with a Play button.
   PlainHomeScene::RegisterIfMissing();
-  // The player lands on the board of their current level.
-  return GameBoardManager::kSceneName;
+  // The game starts in the launch scene; it lands on the home or board scene once they exist.
+  return std::string(AppConst::SceneLaunch);
 }
 
 }  // namespace qv::app
