@@ -95,6 +95,8 @@ class GameBoardManager : public AppManager, public BoardController {
 
   // ---- Tutorial --------------------------------------------------------------------------------
   void CheckTutorialLevel(int level);
+  // Shows or hides the tutorial panel by itself (tests and tools that set a board up by hand).
+  void SetTutorialPanelVisible(bool on);
   TutorialManager* tutorial() const { return popupTutorial; }
 
   // ---- Parts (tests, tools, the dump) ------------------------------------------------------------

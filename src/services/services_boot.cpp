@@ -1,6 +1,7 @@
 #include "services/services_boot.h"
 
 #include "platform/automation/state_dump.h"
+#include "services/ads/ads_boot.h"
 #include "services/app_life_cycle.h"
 #include "services/launch_manager.h"
 #include "services/launch_scene.h"
@@ -12,6 +13,7 @@ namespace qv {
 void BootServices(Engine& /*engine*/) {
   ServicesManager::InstallServerUpdateSender();
   AppLifeCycle::Install();
+  InstallAds();
   RevokePopup::RegisterTemplate();
   InstallLaunchPopups();
   RegisterLaunchScene();
@@ -21,6 +23,7 @@ void BootServices(Engine& /*engine*/) {
 void AddServicesDumpSections() {
   AddDumpSection("launch", [] { return LaunchManager::Report().ToJson(); });
   AddDumpSection("services", [] { return ServicesManager::Dump(); });
+  AddAdsDumpSection();
 }
 
 }  // namespace qv
