@@ -3,6 +3,7 @@
 #include "platform/automation/state_dump.h"
 #include "services/ads/ads_boot.h"
 #include "services/app_life_cycle.h"
+#include "services/shop/shop_boot.h"
 #include "services/launch_manager.h"
 #include "services/launch_scene.h"
 #include "services/revoke_popup.h"
@@ -14,6 +15,7 @@ void BootServices(Engine& /*engine*/) {
   ServicesManager::InstallServerUpdateSender();
   AppLifeCycle::Install();
   InstallAds();
+  InstallShop();
   RevokePopup::RegisterTemplate();
   InstallLaunchPopups();
   RegisterLaunchScene();
@@ -24,6 +26,7 @@ void AddServicesDumpSections() {
   AddDumpSection("launch", [] { return LaunchManager::Report().ToJson(); });
   AddDumpSection("services", [] { return ServicesManager::Dump(); });
   AddAdsDumpSection();
+  AddShopDumpSection();
 }
 
 }  // namespace qv

@@ -172,9 +172,9 @@ GameObject* BuildFullScreen(HouseAdKind kind, const std::string& picture, bool f
   left.anchorMin = left.anchorMax = {0, 0.5f};
   left.pivot = {0, 0.5f};
   left.anchoredPosition = {30, 0};
-  left.sizeDelta = {150, 80};
+  left.sizeDelta = {230, 80};
   RectTransform* markHolder = RectTransform::Create("goAdMark", strip->gameObject(), left);
-  AdMark(markHolder->gameObject(), {0, 0}, {150, 80}, 50);
+  AdMark(markHolder->gameObject(), {0, 0}, {230, 80}, 46);
 
   if (kind == HouseAdKind::Rewarded) {
     view->txtCountdown = UiSkin::Text("txtCountdown", strip->gameObject(), Text("ads_reward_in", {"5"}), {0, 0},
@@ -228,7 +228,7 @@ GameObject* BuildBanner() {
   left.anchorMin = left.anchorMax = {0, 1};
   left.pivot = {0, 1};
   left.anchoredPosition = {8, -8};
-  left.sizeDelta = {h * 0.55f, h * 0.32f};
+  left.sizeDelta = {h * 0.95f, h * 0.3f};
   RectTransform* markHolder = RectTransform::Create("goAdMark", bar->gameObject(), left);
   AdMark(markHolder->gameObject(), {0, 0}, left.sizeDelta, h * 0.22f);
   return root;
