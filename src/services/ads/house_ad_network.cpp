@@ -91,7 +91,8 @@ void SetCreative(Image* img, const std::string& picture, bool fromServer) {
 
 // The "Ad" mark every ad carries in its top-left corner.
 void AdMark(GameObject* parent, Vec2 pos, Vec2 size, float font) {
-  Image* badge = UiSkin::Picture("imgAdMark", parent, "", pos, size, Color{1.0f, 0.82f, 0.1f, 1});
+  Image* badge = UiSkin::Rect("imgAdMark", parent, pos, size)->gameObject()->AddComponent<Image>();
+  badge->color = Color{1.0f, 0.82f, 0.1f, 1};
   UiSkin::Text("txtAdMark", badge->gameObject(), Text("ads_label"), {0, 0}, size, font, Color{0.1f, 0.1f, 0.1f, 1});
 }
 

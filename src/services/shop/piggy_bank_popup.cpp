@@ -54,7 +54,8 @@ GameObject* BuildPiggy(GameObject* parent) {
   Label* body = BoardPopupSkin::KeyText("txtBody", view, "popup_piggy_bank_body", {0, -230}, {780, 100}, 42);
   body->SetWrap(true);
   // Yellow text needs a dark ground.
-  Image* band = UiSkin::Picture("goDiscount", view, "", {0, -325}, {780, 80}, Color{0.42f, 0.22f, 0.45f, 1});
+  Image* band = UiSkin::Rect("goDiscount", view, {0, -325}, {780, 80})->gameObject()->AddComponent<Image>();
+  band->color = Color{0.42f, 0.22f, 0.45f, 1};
   p->txtCoinsDiscount = UiSkin::Text("txtCoinsDiscount", band->gameObject(), "", {0, 0}, {740, 70}, 42, UiSkin::kTextLight);
   LocalizedText::Bind(*p->txtCoinsDiscount->gameObject(), "popup_piggy_bank_info");
 

@@ -85,7 +85,8 @@ GameObject* BuildSheet(const AppDefault::BuyPackData& pack) {
   GameObject* p = panel->gameObject();
 
   // The band that says what this is.
-  Image* band = UiSkin::Picture("imgTestBand", p, "", {0, 350}, {1080, 120}, Color{0.85f, 0.12f, 0.12f, 1});
+  Image* band = UiSkin::Rect("imgTestBand", p, {0, 350}, {1080, 120})->gameObject()->AddComponent<Image>();
+  band->color = Color{0.85f, 0.12f, 0.12f, 1};
   const std::string title = Localization::Get().GetText("store_test_title");
   UiSkin::Text("txtTestStore", band->gameObject(), title, {0, 0}, {1000, 90}, 54, UiSkin::kTextLight);
   UiSkin::Text("txtTestNote", p, Localization::Get().GetText("store_test_note"), {0, 225}, {980, 80}, 40,
