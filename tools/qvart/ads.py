@@ -1,7 +1,7 @@
 """The house-ad creatives: full-screen interstitials and an app-open picture, the frames of the
 rewarded video and the bottom banner. They promote the game itself (themes, the daily bonus, the
-wheel), drawn from the game's own pictures; every one carries a plain "AD" corner so it reads as an ad
-even when cut out of its frame. Deterministic: a rerun writes the same bytes.
+wheel), drawn from the game's own pictures. The ad view marks each one as an ad; the banner, which
+may be seen without its frame, also carries an "AD" corner of its own. Deterministic: a rerun writes the same bytes.
 
     /usr/bin/python3 -m tools.qvart.ads
 """
@@ -100,7 +100,6 @@ def interstitial(variant):
             y = 160 + h + (i // 2) * 230
             img.alpha_composite(t.rotate(-8 + 16 * (i % 2), resample=Image.BICUBIC, expand=True), (x, y))
     _button(img, 1040, _play_mark())
-    _ad_corner(img)
     return img
 
 
@@ -114,7 +113,6 @@ def app_open():
     coin.thumbnail((220, 220), Image.LANCZOS)
     img.alpha_composite(coin, (W - coin.width - 40, 260 + h + wheel.height - 120))
     _button(img, 1080, _play_mark())
-    _ad_corner(img)
     return img
 
 
@@ -154,7 +152,6 @@ def video_frame(n):
     for i in range(3):
         if n >= 5 or i < n // 2:
             img.alpha_composite(star, (W // 2 - 150 + i * 105, 760))
-    _ad_corner(img)
     return img
 
 

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "board/board_services.h"
-#include "frame/app_delegate_services.h"
+#include "frame/app_events_listener.h"
 #include "platform/automation/state_dump.h"
 #include "platform/core/log.h"
 #include "services/ads/ad_manager.h"
@@ -64,9 +64,18 @@ void InstallAds() {
   b.showInterstitialAd = [] { AdManager::Instance().ShowInterstitialAds(nullptr); };
   b.isBannerAdVisible = [] { return AdManager::Instance().IsBannerAdVisible; };
   b.isBannerAdLoaded = [] { return AdManager::Instance().IsBannerAdLoaded; };
+  // Shown when loaded, else as soon as the load event says so (one listener at a time).
   b.checkForBannerAd = [] {
-    if (const auto& f = AppDelegateServices::Get().checkForBannerAd) f();
-    else AdManager::Instance().ShowBannerAd();
+    AdManager& ads = AdManager::Instance();
+    if (!ads.CanShowBannerAd()) return;
+    if (ads.IsBannerAdLoaded) return ads.ShowBannerAd();
+    static uint64_t listener = 0;
+    if (listener) return;
+    listener = AppEventsListener::eventBannerAdLoadStatus.AddListener(nullptr, [](bool loaded) {
+      if (!loaded) return;
+      AdManager::Instance().ShowBannerAd();
+      AppEventsListener::eventBannerAdLoadStatus.RemoveListener(std::exchange(listener, 0));
+    });
   };
 }
 

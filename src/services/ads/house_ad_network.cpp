@@ -31,7 +31,7 @@ namespace qv {
 namespace {
 
 constexpr int kAdLayerOrder = 1000;     // above the popups and the store sheet
-constexpr int kBannerLayerOrder = 950;  // above the screens and their popups, like a native banner
+constexpr int kBannerLayerOrder = 95;  // above the screens, below the popups and their backdrop
 constexpr double kVideoFps = 4;
 constexpr int kVideoFrames = 6;
 constexpr const char* kCreativeFolder = "Images/Ads/";
@@ -152,7 +152,9 @@ GameObject* BuildFullScreen(HouseAdKind kind, const std::string& picture, bool f
   back->color = Color{0.03f, 0.04f, 0.08f, 1};
   back->raycastTarget = true;
 
+  // The creative below the top strip, so the mark and the close button never cover it.
   RectTransform* art = UiSkin::Stretched("imgCreative", root);
+  art->Stretch({0, 0}, {0, 170});
   view->imgCreative = art->gameObject()->AddComponent<Image>();
   view->imgCreative->preserveAspect = true;
   SetCreative(view->imgCreative, picture, fromServer);

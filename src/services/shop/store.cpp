@@ -23,7 +23,7 @@ namespace qv {
 
 namespace {
 
-constexpr int kSheetLayerOrder = 900;  // above the popups, below a full-screen ad
+constexpr int kSheetLayerOrder = 980;  // above the popups and the banner, below a full-screen ad
 
 std::shared_ptr<Store>& Slot() {
   static std::shared_ptr<Store> store;
