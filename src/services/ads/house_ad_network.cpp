@@ -7,6 +7,7 @@
 
 #include <SDL_image.h>
 
+#include "board/game_board_scene.h"
 #include "frame/app_delegate.h"
 #include "frame/fit/canvas_scaling.h"
 #include "frame/widgets/ui_skin.h"
@@ -25,6 +26,7 @@
 #include "platform/ui/image.h"
 #include "platform/ui/label.h"
 #include "platform/ui/rect_transform.h"
+#include "state/app_helper.h"
 
 namespace qv {
 
@@ -276,9 +278,10 @@ void HouseAdNetwork::Reset() {
 }
 
 float HouseAdNetwork::BannerHeightPx(float screenW, float screenH) {
-  // A standard 320×50 banner scaled to the screen's width; tablets use the 728×90 leaderboard.
-  const bool tablet = screenH > 0 && screenW / screenH > 0.7f;
-  return tablet ? screenW * 90.f / 728.f : screenW * 50.f / 320.f;
+  // The room the screens keep free for it (board and home), in canvas units of the 1080×1920
+  // reference, at the scale of a canvas that fits the screen.
+  const float room = AppHelper::IsTablet() ? GameBoardScene::kBannerRoomTablet : GameBoardScene::kBannerRoomPhone;
+  return room * std::min(screenW / 1080.f, screenH / 1920.f);
 }
 
 void HouseAdNetwork::Initialise(std::function<void()> initialised) {
