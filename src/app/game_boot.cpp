@@ -9,7 +9,10 @@
 #include "platform/l10n/localization.h"
 #include "platform/prefs/pref_store.h"
 #include "platform/render/renderer2d.h"
+#include "board/board_boot.h"
 #include "frame/app_events_listener.h"
+#include "frame/frame_boot.h"
+#include "services/services_boot.h"
 #include "state/game_helper.h"
 
 namespace qv::app {
@@ -50,8 +53,12 @@ std::string BootGame(Engine& engine) {
   GameHelper::EnsureInitialized();
   GameHelper::LoadRecordsAtLaunch();
 
+  BootFrame(engine);
+  BootServices(engine);
+
   // ---- Game layers: add each layer's boot call here (register scenes, sorting layers, dump sections)
   // ---- and return the layer's start scene instead of the empty one.
+  BoardBoot::Boot();
 
   return kEmptyScene;
 }

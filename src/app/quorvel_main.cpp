@@ -12,6 +12,8 @@
 #include <spdlog/spdlog.h>
 
 #include "app/game_boot.h"
+#include "board/board_boot.h"
+#include "board/level_play_scene.h"
 #include "platform/automation/script.h"
 #include "platform/automation/script_driver.h"
 #include "platform/backend/frame_loop.h"
@@ -65,6 +67,8 @@ int main(int argc, char** argv) {
   std::string sceneName;
   double step = 1.0 / 60;
   std::string size = "540x960";
+  std::string levelFile;
+  int levelNumber = 0;
   cli.add_flag("--headless", headless, "Run without a window (scripts, bots, CI)");
   cli.add_option("--data-dir", dataDir, "Folder of the player's data (default $XDG_DATA_HOME/quorvel)");
   cli.add_option("--seed", seedText, "Seed of the game's random source, 0 to 18446744073709551615 (0: from the clock)");
@@ -75,6 +79,9 @@ int main(int argc, char** argv) {
   cli.add_option("--step", step, "Seconds per frame when headless, 0.001 to 1")
       ->check(CLI::Range(kMinStep, kMaxStep));
   cli.add_option("--size", size, "Screen size in pixels, WIDTHxHEIGHT (headless) or window size");
+  cli.add_option("--level-file", levelFile, "Play this level template (JSON) in the level-play scene");
+  cli.add_option("--level", levelNumber, "Play level N (from --level-file, else from the game's levels)")
+      ->check(CLI::Range(1, 2730));
   cli.set_version_flag("--version", std::string("quorvel ") + QV_VERSION);
   cli.footer(
       "Script commands, one per line ('#' starts a comment):\n"
@@ -155,7 +162,17 @@ int main(int argc, char** argv) {
                  engine.seed(), data.string());
 
   const std::string startScene = qv::app::BootGame(engine);
-  const std::string scene = sceneName.empty() ? startScene : sceneName;
+  std::string scene = sceneName.empty() ? startScene : sceneName;
+  if (!levelFile.empty() || levelNumber > 0) {
+    int level = levelNumber;
+    std::string error;
+    if (!levelFile.empty() && !qv::BoardBoot::UseLevelFile(levelFile, levelNumber, level, error)) {
+      std::fprintf(stderr, "quorvel: --level-file %s: %s\n", levelFile.c_str(), error.c_str());
+      return kExitUsage;
+    }
+    qv::LevelPlayScene::SetLevelToPlay(level);
+    if (sceneName.empty()) scene = qv::LevelPlayScene::kSceneName;
+  }
   if (!engine.scenes().Has(scene)) {
     std::fprintf(stderr, "quorvel: unknown scene '%s'\n", scene.c_str());
     return kExitUsage;

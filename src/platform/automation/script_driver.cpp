@@ -67,6 +67,11 @@ ScriptDriver::TileLocator& Locator() {
   static ScriptDriver::TileLocator locator;
   return locator;
 }
+
+ScriptDriver::NameResolver& Resolver() {
+  static ScriptDriver::NameResolver resolver;
+  return resolver;
+}
 }  // namespace
 
 ScriptDriver::ScriptDriver(Engine& engine, Script script, Screenshot screenshot)
@@ -77,7 +82,11 @@ ScriptDriver::ScriptDriver(Engine& engine, Script script, Screenshot screenshot)
 
 // Lookup
 
+void ScriptDriver::SetNameResolver(NameResolver resolver) { Resolver() = std::move(resolver); }
+
 GameObject* ScriptDriver::FindActive(std::string_view nameOrPath) {
+  if (Resolver())
+    if (GameObject* g = Resolver()(nameOrPath); g && Usable(*g)) return g;
   const size_t slash = nameOrPath.find('/');
   if (slash == std::string_view::npos)
     return OverRoots([&](GameObject& r) { return FirstByName(r, nameOrPath); });

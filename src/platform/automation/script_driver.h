@@ -52,6 +52,10 @@ class ScriptDriver {
   static void SetTileLocator(TileLocator locator);
   // The active tile object of the index; nothing when there is no board, nullptr when there is no such tile.
   static std::optional<GameObject*> FindTile(long long index);
+  // A game layer may resolve names before the scene-wide search (the popups on top of the screen);
+  // the resolver returns nullptr for names that are not its own.
+  using NameResolver = std::function<GameObject*(std::string_view nameOrPath)>;
+  static void SetNameResolver(NameResolver resolver);
   // Centre of the object's screen rectangle, or of its position when it shows nothing.
   static Vec2 TapPoint(const GameObject& obj);
 

@@ -34,12 +34,14 @@ bool ValidCode(const std::string& code) {
 
 }  // namespace
 
+// Each name is what the language calls itself ("한국어", not "한국인", a Korean person; "Filipino", not
+// "Pilipinas", the country), so readers find their language under its own word.
 const std::vector<LocaleInfo>& LocaleList::BuiltIn() {
   static const std::vector<LocaleInfo> list{
       {"en", "English"},       {"fr", "Français"},   {"id", "Indonesia"},  {"pl", "Polski"},
       {"ru", "Русский"},       {"es", "Español"},    {"vi", "Tiếng Việt"}, {"pt", "Português"},
-      {"it", "Italiano"},      {"nl", "Nederlands"}, {"ja", "日本語"},     {"fil", "Pilipinas"},
-      {"ko", "한국인"},        {"th", "แบบไทย"},     {"zh-Hans", "中国人"},
+      {"it", "Italiano"},      {"nl", "Nederlands"}, {"ja", "日本語"},     {"fil", "Filipino"},
+      {"ko", "한국어"},        {"th", "ไทย"},     {"zh-Hans", "中文"},
   };
   return list;
 }
