@@ -85,7 +85,8 @@ class StoreTransaction {
 };
 
 struct StoreOptions {
-  int connections = 16;  // PostgreSQL: connections kept open (requests wait for a free one)
+  int connections = 16;       // PostgreSQL: connections kept open (requests wait for a free one)
+  int busyTimeoutMs = 5000;   // SQLite: how long a request waits for another process's write lock
 };
 
 class PlayerStore {
