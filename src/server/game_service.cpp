@@ -385,9 +385,13 @@ ServiceAnswer GameService::Update(const std::string& plain) {
   const std::string playerId = TextOf(j, "player_id");
   const int64_t now = Now();
   try {
-    store_.Run([&](StoreTransaction& tx) {
+    const auto work = [&](StoreTransaction& tx) {
       if (!tx.UpdateColumns(playerId, changes, now)) throw NoSuchPlayer{};
-    });
+    };
+    if (changes.size() == 1)
+      store_.RunOneStatement(work);
+    else
+      store_.Run(work);
   } catch (const NoSuchPlayer&) {
     return fail(404, "no such player");
   }

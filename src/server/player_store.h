@@ -107,6 +107,9 @@ class PlayerStore {
 
   // One transaction: committed when `work` returns, rolled back when it throws.
   virtual void Run(const std::function<void(StoreTransaction&)>& work) = 0;
+  // The same for work that writes with exactly one statement (a one-column update), which the
+  // database runs as a transaction of its own, without the round trips of BEGIN and COMMIT.
+  virtual void RunOneStatement(const std::function<void(StoreTransaction&)>& work) { Run(work); }
 
   // The address without any password, for log lines.
   virtual std::string Describe() const = 0;

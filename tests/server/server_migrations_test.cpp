@@ -77,7 +77,7 @@ TEST_P(Migrations, ADatabaseNewerThanTheServerIsRefused) {
   EXPECT_NE(server.Log().find("newer than this server"), std::string::npos) << server.Log();
 }
 
-INSTANTIATE_TEST_SUITE_P(Db, Migrations, testing::Values(Backend::SQLite, Backend::PostgreSQL), BackendName);
+INSTANTIATE_TEST_SUITE_P(Server, Migrations, testing::Values(Backend::SQLite, Backend::PostgreSQL), BackendName);
 
 }  // namespace
 }  // namespace qv::server::test

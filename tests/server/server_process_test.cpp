@@ -161,11 +161,11 @@ TEST_P(Processes, AdminGrantsShowsAndLists) {
   EXPECT_TRUE(Json::parse(out)["pending_arrear"].is_null());
 }
 
-INSTANTIATE_TEST_SUITE_P(Db, Processes, testing::Values(Backend::SQLite, Backend::PostgreSQL), BackendName);
+INSTANTIATE_TEST_SUITE_P(Server, Processes, testing::Values(Backend::SQLite, Backend::PostgreSQL), BackendName);
 
 // The database goes away under a running server: requests fail with 503 at once, and the server
 // serves again by itself once the database is back.
-TEST(PostgresOutage, ARestartedDatabaseFailsCleanlyThenReconnects) {
+TEST(ServerPostgresOutage, ARestartedDatabaseFailsCleanlyThenReconnects) {
   TempDir dir;
   const std::string url = NewDatabaseUrl(Backend::PostgreSQL, dir.path());
   QV_SKIP_WITHOUT_POSTGRES(url);

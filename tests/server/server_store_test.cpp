@@ -65,7 +65,7 @@ TEST_P(Store, ConcurrentTransactionsAreEachAllOrNothing) {
 // Another process holds the write lock: the request fails as unavailable after the wait, stores
 // nothing, and the next one succeeds once the lock is gone. A file that cannot be opened is
 // reported at start.
-TEST(SqliteStore, ALockedOrUnopenableFileFailsCleanly) {
+TEST(ServerSqliteStore, ALockedOrUnopenableFileFailsCleanly) {
   TempDir dir;
   const fs::path file = dir.path() / "players.db";
   StoreOptions options;
@@ -90,7 +90,7 @@ TEST(SqliteStore, ALockedOrUnopenableFileFailsCleanly) {
   EXPECT_THROW(PlayerStore::Open("mysql://somewhere"), std::invalid_argument);
 }
 
-INSTANTIATE_TEST_SUITE_P(Db, Store, testing::Values(Backend::SQLite, Backend::PostgreSQL), BackendName);
+INSTANTIATE_TEST_SUITE_P(Server, Store, testing::Values(Backend::SQLite, Backend::PostgreSQL), BackendName);
 
 }  // namespace
 }  // namespace qv::server::test

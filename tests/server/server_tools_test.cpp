@@ -38,7 +38,7 @@ TEST(ServerTls, ServesHttpsWithTheGivenCertificateAndRefusesABadOne) {
   EXPECT_NE(broken.Log().find("does not load"), std::string::npos) << broken.Log();
 }
 
-TEST(LoadTest, PlayersStreamUpdatesAndTheFiguresArePrinted) {
+TEST(ServerLoadTest, PlayersStreamUpdatesAndTheFiguresArePrinted) {
   TempDir dir;
   const std::string db = "sqlite:" + (dir.path() / "players.db").string();
   ServerProcess server(db, dir.path());

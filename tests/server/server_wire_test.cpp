@@ -222,7 +222,7 @@ TEST_P(Wire, FuzzedBodiesNeverBreakTheServer) {
   EXPECT_EQ(Post(*client_, "player/auth", AuthJson("after-fuzz")).status, 200);
 }
 
-INSTANTIATE_TEST_SUITE_P(Db, Wire, testing::Values(Backend::SQLite, Backend::PostgreSQL), BackendName);
+INSTANTIATE_TEST_SUITE_P(Server, Wire, testing::Values(Backend::SQLite, Backend::PostgreSQL), BackendName);
 
 }  // namespace
 }  // namespace qv::server::test
