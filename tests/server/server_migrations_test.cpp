@@ -8,15 +8,7 @@
 namespace qv::server::test {
 namespace {
 
-class Migrations : public testing::TestWithParam<Backend> {
- protected:
-  void SetUp() override {
-    url_ = NewDatabaseUrl(GetParam(), dir_.path());
-    QV_SKIP_WITHOUT_POSTGRES(url_);
-  }
-  TempDir dir_;
-  std::string url_;
-};
+using Migrations = DatabaseTest;
 
 TEST_P(Migrations, AnEmptyDatabaseIsBroughtToTheLatestVersion) {
   auto store = PlayerStore::Open(url_);

@@ -9,12 +9,8 @@
 namespace qv::server::test {
 namespace {
 
-class Processes : public testing::TestWithParam<Backend> {
+class Processes : public DatabaseTest {
  protected:
-  void SetUp() override {
-    url_ = NewDatabaseUrl(GetParam(), dir_.path());
-    QV_SKIP_WITHOUT_POSTGRES(url_);
-  }
   std::unique_ptr<httplib::Client> ClientOf(const ServerProcess& s) {
     auto c = std::make_unique<httplib::Client>("127.0.0.1", s.port());
     c->set_read_timeout(15, 0);
@@ -26,8 +22,6 @@ class Processes : public testing::TestWithParam<Backend> {
     if (out) *out = o;
     return status;
   }
-  TempDir dir_;
-  std::string url_;
 };
 
 std::string LevelsUpTo(int n) {

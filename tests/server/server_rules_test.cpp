@@ -7,13 +7,11 @@
 namespace qv::server::test {
 namespace {
 
-class Rules : public testing::TestWithParam<Backend> {
+class Rules : public StoreTest {
  protected:
   void SetUp() override {
-    const std::string url = NewDatabaseUrl(GetParam(), dir_.path());
-    QV_SKIP_WITHOUT_POSTGRES(url);
-    store_ = PlayerStore::Open(url);
-    store_->Migrate();
+    StoreTest::SetUp();
+    if (IsSkipped()) return;
     game_ = std::make_unique<GameCall>(*store_);
   }
   Reply Auth(const Json& request) { return game_->Call("player/auth", request); }
@@ -21,8 +19,6 @@ class Rules : public testing::TestWithParam<Backend> {
     return game_->Call("player/update", UpdateJson(id, column, value));
   }
 
-  TempDir dir_;
-  std::unique_ptr<PlayerStore> store_;
   std::unique_ptr<GameCall> game_;
 };
 

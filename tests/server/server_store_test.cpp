@@ -8,17 +8,7 @@
 namespace qv::server::test {
 namespace {
 
-class Store : public testing::TestWithParam<Backend> {
- protected:
-  void SetUp() override {
-    const std::string url = NewDatabaseUrl(GetParam(), dir_.path());
-    QV_SKIP_WITHOUT_POSTGRES(url);
-    store_ = PlayerStore::Open(url);
-    store_->Migrate();
-  }
-  TempDir dir_;
-  std::unique_ptr<PlayerStore> store_;
-};
+using Store = StoreTest;
 
 TEST_P(Store, ConcurrentTransactionsAreEachAllOrNothing) {
   constexpr int kThreads = 16, kRounds = 20;

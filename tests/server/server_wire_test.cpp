@@ -8,11 +8,11 @@
 namespace qv::server::test {
 namespace {
 
-class Wire : public testing::TestWithParam<Backend> {
+class Wire : public DatabaseTest {
  protected:
   void SetUp() override {
-    url_ = NewDatabaseUrl(GetParam(), dir_.path());
-    QV_SKIP_WITHOUT_POSTGRES(url_);
+    DatabaseTest::SetUp();
+    if (IsSkipped()) return;
     server_ = std::make_unique<ServerProcess>(url_, dir_.path());
     ASSERT_TRUE(server_->ok()) << server_->Log();
     client_ = std::make_unique<httplib::Client>("127.0.0.1", server_->port());
@@ -31,8 +31,6 @@ class Wire : public testing::TestWithParam<Backend> {
     return static_cast<int>(std::count(out.begin(), out.end(), '\n')) - 1;
   }
 
-  TempDir dir_;
-  std::string url_;
   std::unique_ptr<ServerProcess> server_;
   std::unique_ptr<httplib::Client> client_;
 };
