@@ -46,6 +46,19 @@ TEST_P(Migrations, AnOlderDatabaseKeepsItsPlayers) {
   EXPECT_EQ(r.json["player_data"]["arrear"]["coins"], 10);
 }
 
+TEST_P(Migrations, ServersStartingAtOnceMigrateOnce) {
+  // Four processes migrate the same empty database at the same moment; all succeed.
+  const fs::path script = dir_.path() / "migrate4.sh";
+  std::ofstream out(script);
+  out << "fail=0\n";
+  for (int i = 0; i < 4; ++i) out << "'" << QV_QVSERVER_BIN << "' --db '" << url_ << "' migrate >/dev/null 2>&1 &\n";
+  out << "for job in $(jobs -p); do wait $job || fail=1; done\nexit $fail\n";
+  out.close();
+  EXPECT_EQ(Shell("bash " + script.string()), 0);
+  auto store = PlayerStore::Open(url_);
+  EXPECT_EQ(store->SchemaVersion(), PlayerStore::kLatestSchemaVersion);
+}
+
 TEST_P(Migrations, ADatabaseNewerThanTheServerIsRefused) {
   {
     auto store = PlayerStore::Open(url_);
