@@ -14,13 +14,13 @@
 #include "platform/core/game_object.h"
 #include "platform/core/log.h"
 #include "platform/core/reachability.h"
+#include "platform/core/safe_json.h"
 #include "platform/core/scene_manager.h"
 #include "platform/input/input_system.h"
 #include "platform/net/http_client.h"
 #include "platform/ui/image.h"
 #include "platform/ui/ui_tweens.h"
 #include "services/app_version.h"
-#include "services/json_depth.h"
 #include "services/pending_server_updates.h"
 #include "services/services_manager.h"
 #include "state/app_const.h"
@@ -183,7 +183,7 @@ std::optional<std::string> LaunchManager::ValidateAwsConfig(const AwsConfig& c) 
 
 std::optional<AwsConfig> LaunchManager::ParseAwsConfig(const std::string& text, std::string* why) {
   AwsConfig c;
-  if (!JsonDepthWithin(text)) {
+  if (!SafeJson::DepthWithin(text)) {
     if (why) *why = "nested too deeply";
     return std::nullopt;
   }
@@ -226,6 +226,8 @@ void LaunchManager::GetAwsConfigData(const std::string& url) {
 }
 
 void LaunchManager::OnConfigText(const std::string& text) {
+  // The catalogue is a few kilobytes; a body far beyond that is not ours.
+  if (text.size() > kMaxConfigBytes) return LoadLocalAwsConfig("downloaded configuration refused: too large");
   std::string why;
   std::optional<AwsConfig> c = ParseAwsConfig(text, &why);
   if (!c) return LoadLocalAwsConfig("downloaded configuration refused: " + why);
