@@ -101,6 +101,9 @@ nlohmann::ordered_json BoardBoot::Dump() {
     out["tutorialPanel"] = host->IsTutorialPanelVisible();
   }
   out["helpUsedCount"] = level->helpUsedCount;
+  json sides = json::array();
+  for (StartMoveType side : GameHelper::ListStartMoveType) sides.push_back(std::string(NameOf(side)));
+  out["entrySides"] = std::move(sides);
   json kinds = json::array();
   for (const ItemData* k : level->listItemDataOnMaps) kinds.push_back(k->number());
   out["kinds"] = std::move(kinds);

@@ -166,10 +166,16 @@ void GameLevelManager::GenerateTiles() {
 
 void GameLevelManager::GameLevelReadyToPlay() {
   if (LevelPlaying() == 1 && GameHelper::CanShowLevelTutorial(1) && !_listItemTilesTutorial.empty()) {
-    if (auto* sr = slotBG ? slotBG->GetComponent<SpriteRenderer>() : nullptr) sr->sortingLayerName = "TutUI";
+    SetTrayLayer("TutUI");
     ShowHandGuideForTutorialTile();
   }
   if (Controller()) Controller()->SetStartPlayingGame();
+}
+
+// The tray background and what is drawn on it (its wells) change layer together.
+void GameLevelManager::SetTrayLayer(const std::string& layer) {
+  if (!slotBG) return;
+  for (SpriteRenderer* sr : slotBG->GetComponentsInChildren<SpriteRenderer>(true)) sr->sortingLayerName = layer;
 }
 
 // Views
@@ -236,7 +242,7 @@ void GameLevelManager::OnTutorialTileMovedToSlot(ItemTile& tile) {
   if (_goHandPointer) GameObject::Destroy(_goHandPointer);
   _goHandPointer = nullptr;
   if (Controller()) Controller()->HideTutorialLevel(1);
-  if (auto* sr = slotBG ? slotBG->GetComponent<SpriteRenderer>() : nullptr) sr->sortingLayerName = "Default";
+  SetTrayLayer("Default");
 }
 
 }  // namespace qv

@@ -118,6 +118,7 @@ class GameLevelManager : public AppManager {
   BoardController* Controller() const;
   int LevelPlaying() const;
   void ToggleBlocker(bool show);
+  void SetTrayLayer(const std::string& layer);
   void RemoveSlot(ItemTileSlot* slot);
   void UndoSlot(ItemTileSlot* slot, bool animated);
   Routine ReviveRoutine();

@@ -10,6 +10,7 @@
 #include "board/item_tile_slot.h"
 #include "board/level_fit.h"
 #include "board/star_group.h"
+#include "frame/app_delegate.h"
 #include "frame/app_events_listener.h"
 #include "frame/popups/app_popups_manager.h"
 #include "frame/widgets/interaction_blocker.h"
@@ -30,6 +31,7 @@
 #include "platform/ui/rect_transform.h"
 #include "state/app_const.h"
 #include "state/game_helper.h"
+#include "state/server_updates.h"
 
 namespace qv {
 
@@ -364,8 +366,7 @@ void LevelPlayScene::TapShuffle() {
   GameHelper::UpdateHelpCountBy(HelpType::Shuffle, -1);
   UpdateButtons();
   WeakRef<GameLevelManager> level(_levelManager);
-  CallAfterWait(
-      this,
+  AppDelegate::Host().CallAfterWait(
       [level] {
         if (GameLevelManager* l = level.get()) l->ReleaseInteraction(BlockerHold::Shuffle);
       },
@@ -387,6 +388,7 @@ void LevelPlayScene::SetTutorialPanelVisible(bool on) {
 
 void LevelPlayScene::HideTutorialLevel(int level) {
   if (level > 5 || level != levelPlaying_ || !tutorialPanelVisible_) return;
+  if (level == 1 && GameHelper::CanShowLevelTutorial(1)) ServerUpdates::Send("is_level_1_loaded", "1");
   GameHelper::FinishLevelTutorial(level);
   SetTutorialPanelVisible(false);
 }

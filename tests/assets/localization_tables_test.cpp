@@ -18,6 +18,7 @@
 #include "platform/l10n/string_table.h"
 #include "platform/text/font_library.h"
 #include "platform/text/rich_text.h"
+#include "platform/text/text_layout.h"
 #include "platform/text/utf8.h"
 
 namespace qv {
@@ -214,16 +215,41 @@ TEST_F(LocalizationTablesTest, EveryKeyIsDocumentedAndEveryTextFitsItsLength) {
 }
 
 TEST_F(LocalizationTablesTest, TablesInOtherScriptsCarryNoEnglishLeftOver) {
-  // In Cyrillic, CJK, Hangul and Thai tables a Latin word is an untranslated text; Latin tables may
-  // share words with English ("Menu", "Level"), so they are not checked this way.
+  // In Cyrillic, CJK, Hangul and Thai tables a Latin word is an untranslated text (the game's name
+  // and a few signs such as OK aside); Latin tables may share words with English ("Menu", "Level"),
+  // so they are not checked this way.
   static const std::regex latinWord("[A-Za-z]{2,}");
-  static const std::set<std::string> allowed = {"OK", "Lv", "BGM", "QC"};
+  static const std::set<std::string> allowed = {"OK", "Lv", "BGM", "QC", "Quorvel"};
   std::vector<std::string> bad;
   for (const std::string code : {"ru", "ja", "ko", "zh-Hans", "th"}) {
     for (const auto& [key, v] : tables[code]) {
       const std::string shown = RichText::Strip(v);
       for (auto it = std::sregex_iterator(shown.begin(), shown.end(), latinWord); it != std::sregex_iterator(); ++it)
         if (!allowed.count(it->str())) bad.push_back(code + "/" + key + ": '" + it->str() + "' in " + v);
+    }
+  }
+  EXPECT_TRUE(bad.empty()) << Join(bad);
+}
+
+TEST_F(LocalizationTablesTest, ThaiTextsWrapBetweenSyllables) {
+  // Thai runs its words together; wrapped in a narrow box, no line may begin with a vowel that
+  // follows its consonant (ะ า ำ ๆ) or end with one that precedes it (เ แ โ ใ ไ).
+  auto follows = [](char32_t c) { return c == 0x0E30 || c == 0x0E32 || c == 0x0E33 || c == 0x0E45 || c == 0x0E46; };
+  auto precedes = [](char32_t c) { return c >= 0x0E40 && c <= 0x0E44; };
+  std::vector<std::string> bad;
+  for (const auto& [key, v] : tables["th"]) {
+    TextSettings settings;
+    settings.fontSize = 30;
+    settings.locale = "th";
+    for (const TextLine& line : TextLayouter::Layout(v, settings, 260, 0).lines) {
+      std::string t;
+      for (const PlacedRun& r : line.runs) t += r.text;
+      if (t.empty()) continue;
+      size_t i = 0;
+      const char32_t first = utf8::Next(t, i);
+      char32_t last = 0;
+      for (size_t k = 0; k < t.size();) last = utf8::Next(t, k);
+      if (follows(first) || utf8::IsJoiner(first) || precedes(last)) bad.push_back(key + ": line '" + t + "'");
     }
   }
   EXPECT_TRUE(bad.empty()) << Join(bad);

@@ -105,6 +105,34 @@ TEST_F(HelpToolsTest, AHintSendsItsTilesEveryThreeTenthsAndReleasesAtOneSecond) 
   EXPECT_EQ(lm->helpUsedCount, 1);
 }
 
+TEST_F(HelpToolsTest, LeavingDuringAHintTakesTheStockButLeavesTheNextBoardAlone) {
+  Play(Write(HintBoard()), 2);
+  Rig({{18, 1}, {19, 1}, {20, 1}});
+  const int stock = GameHelper::GetHelpCount(HelpType::Hint);
+  scene->TapHint();
+  h->Advance(0.5);
+  h->Build([this] { scene = LevelPlayScene::Build(2); }, "LevelPlay");  // retry
+  lm = scene->levelManager();
+  h->Advance(0.6);
+  EXPECT_EQ(GameHelper::GetHelpCount(HelpType::Hint), stock - 1);
+  EXPECT_TRUE(scene->interactionBlockerShown()) << "the new level is still setting up";
+  EXPECT_EQ(GameHelper::gameState, GameState::Start);
+}
+
+TEST_F(HelpToolsTest, TheHelpButtonsWorkThroughThePointer) {
+  Play(Write(HintBoard()), 2);
+  const int undos = GameHelper::GetHelpCount(HelpType::Undo);
+  ASSERT_TRUE(TapTile(0));
+  ASSERT_TRUE(h->Tap("btnUndo"));
+  EXPECT_TRUE(lm->listTilesSlot().empty());
+  EXPECT_EQ(GameHelper::GetHelpCount(HelpType::Undo), undos - 1);
+  ASSERT_TRUE(h->Tap("btnShuffle"));
+  EXPECT_TRUE(scene->interactionBlockerShown());
+  ASSERT_TRUE(h->Tap("btnUndo"));  // swallowed by the blocker
+  EXPECT_EQ(GameHelper::GetHelpCount(HelpType::Undo), undos - 1);
+  EXPECT_EQ(Count("btn_tap"), 2);
+}
+
 TEST_F(HelpToolsTest, AHintWithNothingToTakeKeepsTheStock) {
   Play(Write(HintBoard()), 2);
   Rig({{0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 6}});

@@ -153,6 +153,10 @@ TEST_F(TilesTest, TutorialTilesLiftAndTapWhileThePanelShows) {
   ASSERT_TRUE(TapTile(11));
   EXPECT_FALSE(scene->IsTutorialPanelVisible());
   EXPECT_FALSE(GameHelper::CanShowLevelTutorial(1));
+  const auto sent = ServerUpdates::Recorded();
+  EXPECT_TRUE(std::any_of(sent.begin(), sent.end(), [](const ServerUpdate& u) {
+    return u.column_name == "is_level_1_loaded" && u.column_value == "1";
+  }));
   EXPECT_EQ(lm->slotBG->GetComponent<SpriteRenderer>()->sortingLayerName, "Default");
   h->Advance(0.5);
   EXPECT_TRUE(lm->listTilesSlot().empty()) << "the three tutorial tiles match";

@@ -3,6 +3,7 @@
 // the same program writes the same files, whatever the number of threads.
 //
 //   qvlevelgen --out assets/Resources/Prefabs/Levels [--from N --to M] [--threads T] [--report FILE]
+//   qvlevelgen --check ...   compares instead of writing: exit 1 naming every file that differs
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <set>
@@ -474,6 +476,7 @@ Tuned TuneLevel(const LevelPlan& plan) {
 int main(int argc, char** argv) {
   using namespace qv::levelgen;
   std::string out = "assets/Resources/Prefabs/Levels", report;
+  bool check = false;
   int from = 1, to = kLevels;
   int threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   for (int i = 1; i < argc; ++i) {
@@ -491,8 +494,9 @@ int main(int argc, char** argv) {
       else if (a == "--to") to = std::stoi(next());
       else if (a == "--threads") threads = std::max(1, std::stoi(next()));
       else if (a == "--report") report = next();
+      else if (a == "--check") check = true;
       else {
-        std::fprintf(stderr, "usage: qvlevelgen [--out DIR] [--from N] [--to M] [--threads T] [--report FILE.csv]\n");
+        std::fprintf(stderr, "usage: qvlevelgen [--out DIR] [--from N] [--to M] [--threads T] [--report FILE.csv] [--check]\n");
         return 2;
       }
     } catch (const std::exception&) {
@@ -503,7 +507,7 @@ int main(int argc, char** argv) {
   from = std::clamp(from, 1, kLevels);
   to = std::clamp(to, from, kLevels);
   std::error_code ec;
-  std::filesystem::create_directories(out, ec);
+  if (!check) std::filesystem::create_directories(out, ec);
   if (ec) {
     std::fprintf(stderr, "qvlevelgen: cannot make %s: %s\n", out.c_str(), ec.message().c_str());
     return 1;
@@ -562,19 +566,33 @@ int main(int argc, char** argv) {
       ++failures;
     }
     const std::string path = qv::model::LevelTemplatePath(out, level);
-    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    if (check) {
+      std::ifstream in(path, std::ios::binary);
+      const std::string have((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      if (have != ToJson(t.tpl)) {
+        std::fprintf(stderr, "qvlevelgen: %s differs from what the generator makes\n", path.c_str());
+        ++failures;
+      }
+      continue;
+    }
+    // Written beside and moved over, so an interrupted run never leaves half a level.
+    const std::string part = path + ".part";
+    std::ofstream f(part, std::ios::binary | std::ios::trunc);
     f << ToJson(t.tpl);
     f.close();
-    if (!f) {
+    std::error_code moved;
+    if (f) std::filesystem::rename(part, path, moved);
+    if (!f || moved) {
       std::fprintf(stderr, "qvlevelgen: cannot write %s\n", path.c_str());
+      std::filesystem::remove(part, moved);
       return 1;
     }
-    if (csv) {
+    if (!report.empty()) {
       csv << fmt::format("{},{},{},{},{},{:.2f},{:.2f},{:.2f}\n", level, t.tpl.shape, t.tpl.CellCount(), t.tpl.floors.size(),
                          t.tpl.kinds.size(), level == 1 ? 1.0 : plans[static_cast<size_t>(level)].target, t.rate, t.helped);
     }
   }
-  if (csv) {
+  if (!report.empty()) {
     csv.close();
     if (!csv) std::fprintf(stderr, "qvlevelgen: cannot write %s\n", report.c_str());
   }

@@ -109,7 +109,12 @@ int RunPlot(const std::string& csv, const std::string& png) {
 int Sweep(const BotArgs& a) {
   model::SweepOptions o;
   o.firstLevel = std::clamp(a.from, 1, model::kMaxLevel);
-  o.lastLevel = std::clamp(a.to, o.firstLevel, model::kMaxLevel);
+  // Without --to, a folder of fewer levels is swept to its last one.
+  int last = a.to;
+  if (last == model::kMaxLevel) {
+    while (last > o.firstLevel && !std::filesystem::exists(model::LevelTemplatePath(a.dir, last))) --last;
+  }
+  o.lastLevel = std::clamp(last, o.firstLevel, model::kMaxLevel);
   o.deals = a.deals;
   o.seed = a.seed;
   o.threads = a.threads;
