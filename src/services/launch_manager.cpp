@@ -14,6 +14,7 @@
 #include "platform/core/game_object.h"
 #include "platform/core/log.h"
 #include "platform/core/reachability.h"
+#include "platform/core/safe_json.h"
 #include "platform/core/scene_manager.h"
 #include "platform/input/input_system.h"
 #include "platform/net/http_client.h"
@@ -113,8 +114,10 @@ nlohmann::ordered_json LaunchReport::ToJson() const {
   j["auth"] = auth;
   j["sync"] = sync;
   j["canUpdateApp"] = canUpdateApp;
+  j["privacyAsked"] = privacyAsked;
   j["landingScene"] = landingScene;
   j["pendingUpdates"] = PendingServerUpdates::Dump();
+  j["arrearBonus"] = GameHelper::ArrearBonus ? GameHelper::ArrearBonus->ToJson() : Json();
   return j;
 }
 
@@ -180,6 +183,10 @@ std::optional<std::string> LaunchManager::ValidateAwsConfig(const AwsConfig& c) 
 
 std::optional<AwsConfig> LaunchManager::ParseAwsConfig(const std::string& text, std::string* why) {
   AwsConfig c;
+  if (!SafeJson::DepthWithin(text)) {
+    if (why) *why = "nested too deeply";
+    return std::nullopt;
+  }
   if (text.empty() || !c.FromJsonText(text)) {
     if (why) *why = text.empty() ? "empty" : "not a JSON object";
     return std::nullopt;
@@ -219,6 +226,8 @@ void LaunchManager::GetAwsConfigData(const std::string& url) {
 }
 
 void LaunchManager::OnConfigText(const std::string& text) {
+  // The catalogue is a few kilobytes; a body far beyond that is not ours.
+  if (text.size() > kMaxConfigBytes) return LoadLocalAwsConfig("downloaded configuration refused: too large");
   std::string why;
   std::optional<AwsConfig> c = ParseAwsConfig(text, &why);
   if (!c) return LoadLocalAwsConfig("downloaded configuration refused: " + why);
@@ -509,6 +518,14 @@ void LaunchManager::LoadLandingScene() {
                mandatory ? "; the update is mandatory, the launch stops" : "");
     if (mandatory) return;
     GameHelper::CanUpdateApp = false;
+  }
+  // The privacy policy is accepted once, before the first game; until then every launch asks.
+  if (Hooks().showPrivacyPopup && GameHelper::PrivacyPolicyAccepted() != 1 && !GameHelper::IsPrivacyPolicyAccepted()) {
+    Report().privacyAsked = true;
+    WeakRef<LaunchManager> self(this);
+    return Hooks().showPrivacyPopup([self] {
+      if (LaunchManager* m = self.get()) m->LoadLandingScene();
+    });
   }
   _landing = true;
   GameHelper::SetSessionCount(GameHelper::SessionCount() + 1);
