@@ -132,6 +132,11 @@ void LaunchManager::Awake() {
 
 void LaunchManager::Start() { LoadDefaultUI(); }
 
+void LaunchManager::OnDestroy() {
+  if (_configRequest) HttpClient::Instance().Cancel(_configRequest);
+  _configRequest = 0;
+}
+
 void LaunchManager::Progress(float to, float duration) {
   if (!imgProgress) return;
   _progressTween.Kill();
@@ -152,7 +157,10 @@ void LaunchManager::LoadDefaultUI() {
 }
 
 void LaunchManager::GetAwsConfigURL() {
-  ReadStreamingAsset("build_info.json", [this](const std::string& text) {
+  WeakRef<LaunchManager> self(this);
+  ReadStreamingAsset("build_info.json", [self](const std::string& text) {
+    LaunchManager* m = self.get();
+    if (!m) return;
     MiscResponseData info;
     if (text.empty() || !info.FromJsonText(text))
       log::Error("LaunchManager:GetAwsConfigURL => build_info.json missing or unreadable; a QA build is assumed");
@@ -163,7 +171,7 @@ void LaunchManager::GetAwsConfigURL() {
     GameHelper::LoadRecordsAtLaunch();
     ArrearBonusStore::Load();
 
-    GetAwsConfigData(GameHelper::IsProductionBuild ? AppConst::ConfigUrlProd() : AppConst::ConfigUrlQA());
+    m->GetAwsConfigData(GameHelper::IsProductionBuild ? AppConst::ConfigUrlProd() : AppConst::ConfigUrlQA());
     AppDelegate::Host().CallWhenInternetAvailable([] {
       if (Hooks().initialiseAllNetworkSdk) Hooks().initialiseAllNetworkSdk();
     });
@@ -207,12 +215,14 @@ void LaunchManager::GetAwsConfigData(const std::string& url) {
 
   // LoadAwsConfigJSONData: one GET, 5 s on the game clock; any failure takes the built-in file.
   auto done = std::make_shared<bool>(false);
+  WeakRef<LaunchManager> self(this);
   _configRequest = HttpClient::Instance().Get(
-      url, static_cast<long>(kConfigTimeoutSeconds * 1000), [this, done](const HttpResponse& r) {
-        if (*done) return;
+      url, static_cast<long>(kConfigTimeoutSeconds * 1000), [self, done](const HttpResponse& r) {
+        LaunchManager* m = self.get();
+        if (*done || !m) return;
         *done = true;
-        if (!r.ok || r.status != 200) return LoadLocalAwsConfig("download failed: " + r.Describe());
-        OnConfigText(r.body);
+        if (!r.ok || r.status != 200) return m->LoadLocalAwsConfig("download failed: " + r.Describe());
+        m->OnConfigText(r.body);
       });
   const auto request = _configRequest;
   CallAfterWait(
@@ -243,7 +253,10 @@ void LaunchManager::LoadLocalAwsConfig(const std::string& why) {
   Report().configSource = "built-in";
   Report().configNote = why;
   const std::string name = "config_aws" + GameHelper::JsonFilesSuffix;
-  ReadStreamingAsset(name, [this, name](const std::string& text) {
+  WeakRef<LaunchManager> self(this);
+  ReadStreamingAsset(name, [self, name](const std::string& text) {
+    LaunchManager* m = self.get();
+    if (!m) return;
     AwsConfig c;
     if (text.empty() || !c.FromJsonText(text))
       log::Errorf("LaunchManager:LoadLocalAwsConfig => {} missing or unreadable", name);
@@ -254,7 +267,7 @@ void LaunchManager::LoadLocalAwsConfig(const std::string& why) {
     if (std::optional<std::string> bad = ValidateAwsConfig(c))
       log::Errorf("LaunchManager:LoadLocalAwsConfig => {}: {}", name, *bad);
     SetConfigData(c);
-    OnAwsConfigDataReceived();
+    m->OnAwsConfigDataReceived();
   });
 }
 

@@ -69,6 +69,7 @@ class LaunchManager : public AppManager {
 
   void Awake() override;
   void Start() override;
+  void OnDestroy() override;
 
   // ---- The steps, in launch order -------------------------------------------------------------
   void LoadDefaultUI();
