@@ -20,6 +20,7 @@
 #include "board/plain_home_scene.h"
 #include "board/star_group.h"
 #include "board/tutorial_manager.h"
+#include "board/tutorial_popup.h"
 #include "board/win_popup.h"
 #include "frame/app_delegate.h"
 #include "frame/app_events_listener.h"
@@ -70,6 +71,7 @@ void RegisterPopupTemplates() {
   RewardPopup::RegisterTemplate();
   ArrearBonusPopup::RegisterTemplate();
   ChestStarsPopup::RegisterTemplate();
+  TutorialPopup::RegisterTemplate();
   AlertPopup::RegisterTemplate();
 }
 
