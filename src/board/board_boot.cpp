@@ -10,7 +10,11 @@
 #include "frame/popups/app_popups_manager.h"
 #include "platform/automation/script_driver.h"
 #include "platform/automation/state_dump.h"
+#include "platform/core/engine.h"
 #include "platform/core/game_object.h"
+#include "platform/input/input_system.h"
+
+#include <cmath>
 #include "state/game_helper.h"
 
 namespace qv {
@@ -20,6 +24,10 @@ void BoardBoot::Boot() {
   BoardTemplates::Register();
   LevelTemplate::RegisterAll();
   GameBoardManager::RegisterScene();
+  RegisterAutomation();
+}
+
+void BoardBoot::RegisterAutomation() {
   AddDumpSection("board", [] { return Dump(); });
   ScriptDriver::SetTileLocator([](long long index) -> std::optional<GameObject*> {
     GameLevelManager* level = GameLevelManager::Instance;
@@ -68,6 +76,10 @@ nlohmann::ordered_json BoardBoot::Dump() {
     const bool onFloor = parent && parent->GetComponent<ItemTileSlot>() == nullptr;
     tj["place"] = onFloor ? "floor" : "tray";
     tj["layer"] = t->sortingLayerName();
+    // Where a finger would touch it, in screen pixels (outside drivers pick their taps by it).
+    const Vec3 at = t->gameObject()->position();
+    const Vec2 px = Engine::Get().input().WorldToScreen({at.x, at.y});
+    tj["screen"] = {std::lround(px.x), std::lround(px.y)};
     tiles.push_back(std::move(tj));
   }
   out["tiles"] = std::move(tiles);
@@ -98,6 +110,9 @@ nlohmann::ordered_json BoardBoot::Dump() {
     out["showingPopups"] = std::move(popups);
   }
   out["helpUsedCount"] = level->helpUsedCount;
+  json sides = json::array();
+  for (StartMoveType side : GameHelper::ListStartMoveType) sides.push_back(std::string(NameOf(side)));
+  out["entrySides"] = std::move(sides);
   json kinds = json::array();
   for (const ItemData* k : level->listItemDataOnMaps) kinds.push_back(k->number());
   out["kinds"] = std::move(kinds);

@@ -12,6 +12,8 @@ namespace qv {
 class BoardBoot {
  public:
   static void Boot();
+  // The "board" dump section and the tile locator of `tap-tile`.
+  static void RegisterAutomation();
   // `quorvel --level-file FILE [--level N]`: level N (default: the file's own number) comes from
   // FILE; false with `error` when the file cannot be read as a level template.
   static bool UseLevelFile(const std::filesystem::path& file, int level, int& levelOut, std::string& error);

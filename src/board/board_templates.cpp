@@ -133,19 +133,19 @@ const std::vector<std::string>& BoardTemplates::SortingLayerNames() {
   static const std::vector<std::string> names = [] {
     std::vector<std::string> n{"Default"};
     for (int f = 1; f <= 12; ++f) n.push_back("Floor" + std::to_string(f));
-    for (const char* s : {"Tray", "Hover", "Move", "Effect", "TutUI", "Tut", "TutHover", "TutMove"}) n.push_back(s);
+    // The frame's UI and popup layers lie above the board, the tutorial's above them.
+    for (const char* s : {"Tray", "Hover", "Move", "Effect", "UI", "Animation", "Popup", "TutUI", "Tut", "TutHover",
+                          "TutMove"})
+      n.push_back(s);
     return n;
   }();
   return names;
 }
 
 void BoardTemplates::EnsureSortingLayers() {
-  std::vector<std::string> all = SortingLayers::All();
-  if (all.size() <= 1) {
-    SortingLayers::Set(SortingLayerNames());
-    return;
-  }
-  for (const std::string& n : SortingLayerNames())
+  // The board's order, then any layer another part of the game added that the board does not know.
+  std::vector<std::string> all = SortingLayerNames();
+  for (const std::string& n : SortingLayers::All())
     if (std::find(all.begin(), all.end(), n) == all.end()) all.push_back(n);
   SortingLayers::Set(all);
 }

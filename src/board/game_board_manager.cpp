@@ -307,6 +307,8 @@ int GameBoardManager::WinStars() const { return starGroup_ ? starGroup_->Current
 
 bool GameBoardManager::Revive() {
   if (!_levelManager || _isReviveDone || GameHelper::gameState != GameState::Lose) return false;
+  // Started from outside the lose popup (tools, tests): the popup goes, as after a paid revive.
+  if (LosePopup* lose = LosePopup::Get(); lose && lose->IsVissible() && !lose->isClosing()) lose->ClosePopup(nullptr);
   _levelManager->Revive();
   return true;
 }
@@ -363,7 +365,7 @@ void GameBoardManager::ButtonTapAction(BoardButton button) {
 }
 
 void GameBoardManager::DoUndo() {
-  if (!CanTakeBoardInput() || levelPlaying_ < UnlockLevelForHelpType(HelpType::Undo)) return;
+  if (!CanTakeBoardInput()) return;  // a locked button takes no taps (UpdateHelpButton)
   if (!_levelManager->CanUndo()) return;
   if (GameHelper::GetHelpCount(HelpType::Undo) > 0) {
     _levelManager->ExecuteHelpUndo();
@@ -377,9 +379,7 @@ void GameBoardManager::DoUndo() {
 
 void GameBoardManager::DoHint() {
   if (isHighlightPanelVisible()) ToggleHighlightHelpItemPanel(false);
-  if (!CanTakeBoardInput() || levelPlaying_ < UnlockLevelForHelpType(HelpType::Hint)) return;
-  // A full tray (the seventh tile still flying in) takes no hint: no tile may end outside both.
-  if (!_levelManager->IsSlotHaveFreeSpace()) return;
+  if (!CanTakeBoardInput()) return;
   if (GameHelper::GetHelpCount(HelpType::Hint) <= 0) {
     AddHelpType(HelpType::Hint);
     return;
@@ -391,7 +391,7 @@ void GameBoardManager::DoHint() {
 
 void GameBoardManager::DoShuffle() {
   if (isHighlightPanelVisible()) ToggleHighlightHelpItemPanel(false);
-  if (!CanTakeBoardInput() || levelPlaying_ < UnlockLevelForHelpType(HelpType::Shuffle)) return;
+  if (!CanTakeBoardInput()) return;
   if (GameHelper::GetHelpCount(HelpType::Shuffle) <= 0) {
     AddHelpType(HelpType::Shuffle);
     return;
@@ -480,6 +480,8 @@ void GameBoardManager::OnReviveSuccessful() {
   starGroup_->OnLevelRevive();
   if (_levelManager) ++_levelManager->helpUsedCount;
   GameHelper::gameState = GameState::Playing;
+  // The board is open again, also when the lose popup went before its show had ended.
+  ToggleInteractionBlocker(false, true);
 }
 
 void GameBoardManager::ToggleInteractionBlocker(bool show, bool transparent) {
@@ -512,6 +514,12 @@ void GameBoardManager::CheckTutorialLevel(int level) {
   if (trayBg_)
     for (size_t i = 0; i < trayBg_->childCount(); ++i)
       if (auto* sr = trayBg_->child(i)->GetComponent<SpriteRenderer>()) sr->sortingLayerName = "TutUI";
+}
+
+void GameBoardManager::SetTutorialPanelVisible(bool on) {
+  if (!popupTutorial) return;
+  if (on) popupTutorial->ShowTutorialLevel(levelPlaying_);
+  else popupTutorial->HideTutorial();
 }
 
 // The explanation sits under the star meter unless it would cover the board; then under the board.
@@ -620,7 +628,8 @@ void GameBoardManager::UpdateLayout() {
   const float viewW = 2 * cam.halfWidth(e.screenWidth(), e.screenHeight());
   if (goSlot_ && trayArea_) {
     const WorldBox row = ToWorld(trayArea_->screenRect());
-    const float s = GameBoardScene::TrayScaleFor(viewW) * barsScale_;
+    const float share = lvlFit ? cam.orthographicSize / lvlFit->initialSize : 1.f;
+    const float s = GameBoardScene::TrayScaleFor(viewW, share) * barsScale_;
     goSlot_->SetLocalScale(s);
     goSlot_->SetLocalPosition({0, row.cy(), 0});
   }
@@ -633,7 +642,7 @@ void GameBoardManager::UpdateLayout() {
   if (_levelManager) FitLevel();
 }
 
-// Every level is centred in the middle area and scaled to fit it (never above 1.5): the generated
+// Every level is centred in the middle area and scaled to fit it (at most 1.5 on a 9:16 screen): the generated
 // templates are all drawn about their own origin.
 void GameBoardManager::FitLevel() {
   const auto& cells = _levelManager->tilesData();
@@ -654,7 +663,9 @@ void GameBoardManager::FitLevel() {
   }
   if (x1 <= x0 || y1 <= y0) return;
   const float areaW = (mid.x1 - mid.x0) - 2 * margin, areaH = (mid.y1 - mid.y0) - 2 * margin;
-  const float scale = std::clamp(std::min(areaW / (x1 - x0), areaH / (y1 - y0)), 0.2f, 1.5f);
+  const Camera& cam = Engine::Get().renderer().camera();
+  const float maxScale = 1.5f * (lvlFit ? cam.orthographicSize / lvlFit->initialSize : 1.f);
+  const float scale = std::clamp(std::min(areaW / (x1 - x0), areaH / (y1 - y0)), 0.2f, maxScale);
   GameObject* level = _levelManager->gameObject();
   level->SetLocalScale(scale);
   level->SetLocalPosition({mid.cx() - scale * (x0 + x1) / 2, mid.cy() - scale * (y0 + y1) / 2, 0});

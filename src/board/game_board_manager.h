@@ -95,6 +95,8 @@ class GameBoardManager : public AppManager, public BoardController {
 
   // ---- Tutorial --------------------------------------------------------------------------------
   void CheckTutorialLevel(int level);
+  // Shows or hides the panel as it stands (tests and tools; the level's flow uses the two above).
+  void SetTutorialPanelVisible(bool on);
   TutorialManager* tutorial() const { return popupTutorial; }
 
   // ---- Parts (tests, tools, the dump) ------------------------------------------------------------

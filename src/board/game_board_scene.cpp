@@ -124,9 +124,10 @@ void GameBoardScene::SetSortingLayers() {
   SortingLayers::Set(order);
 }
 
-float GameBoardScene::TrayScaleFor(float viewWidth) {
+float GameBoardScene::TrayScaleFor(float viewWidth, float heightShare) {
   const float trayArtW = 1052 / kTrayPpu;
-  return std::min(1.3f, 0.94f * viewWidth / trayArtW);
+  // Wider screens see more height: the tray keeps its share of it.
+  return std::min(1.3f * heightShare, 0.94f * viewWidth / trayArtW);
 }
 
 void GameBoardScene::BuildObjects(GameBoardManager& m) {

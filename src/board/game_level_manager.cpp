@@ -5,6 +5,7 @@
 
 #include "board/board_controller.h"
 #include "board/item_tile.h"
+#include "frame/app_delegate.h"
 #include "platform/assets/templates.h"
 #include "platform/core/engine.h"
 #include "platform/core/game_object.h"
@@ -29,11 +30,9 @@ void GameLevelManager::OnDestroy() {
 BoardController* GameLevelManager::Controller() const { return BoardController::Instance(); }
 int GameLevelManager::LevelPlaying() const { return Controller() ? Controller()->levelPlaying() : templateLevel; }
 
-void GameLevelManager::CallAfterWait(std::function<void()> fn, double seconds) { qv::CallAfterWait(this, std::move(fn), seconds); }
-
-// The lifecycle object outlives the scene; until it hosts these, they run on the engine.
+// The lifecycle object outlives the scene.
 void GameLevelManager::CallAfterWaitOnLifecycle(std::function<void()> fn, double seconds) {
-  qv::CallAfterWait(this, std::move(fn), seconds);
+  AppDelegate::Host().CallAfterWait(std::move(fn), seconds);
 }
 
 // A. Entry sides
@@ -167,10 +166,16 @@ void GameLevelManager::GenerateTiles() {
 
 void GameLevelManager::GameLevelReadyToPlay() {
   if (LevelPlaying() == 1 && GameHelper::CanShowLevelTutorial(1) && !_listItemTilesTutorial.empty()) {
-    if (auto* sr = slotBG ? slotBG->GetComponent<SpriteRenderer>() : nullptr) sr->sortingLayerName = "TutUI";
+    SetTrayLayer("TutUI");
     ShowHandGuideForTutorialTile();
   }
   if (Controller()) Controller()->SetStartPlayingGame();
+}
+
+// The tray background and what is drawn on it (its wells) change layer together.
+void GameLevelManager::SetTrayLayer(const std::string& layer) {
+  if (!slotBG) return;
+  for (SpriteRenderer* sr : slotBG->GetComponentsInChildren<SpriteRenderer>(true)) sr->sortingLayerName = layer;
 }
 
 // Views
@@ -237,7 +242,7 @@ void GameLevelManager::OnTutorialTileMovedToSlot(ItemTile& tile) {
   if (_goHandPointer) GameObject::Destroy(_goHandPointer);
   _goHandPointer = nullptr;
   if (Controller()) Controller()->HideTutorialLevel(1);
-  if (auto* sr = slotBG ? slotBG->GetComponent<SpriteRenderer>() : nullptr) sr->sortingLayerName = "Default";
+  SetTrayLayer("Default");
 }
 
 }  // namespace qv

@@ -10,7 +10,7 @@
 
 #include "board/config_level_game.h"
 #include "board/tile_data.h"
-#include "platform/core/component.h"
+#include "frame/app_manager.h"
 #include "platform/time/routine.h"
 
 namespace qv {
@@ -23,7 +23,7 @@ class Tilemap;
 // Why the interaction blocker is up; it comes down when no reason is left and no level end is due.
 enum class BlockerHold { Hint = 0, Shuffle = 1, FullTrayCheck = 2, Count = 3 };
 
-class GameLevelManager : public Component {
+class GameLevelManager : public AppManager {
  public:
   static inline GameLevelManager* Instance = nullptr;
   static constexpr int kSlotCount = 7;
@@ -113,13 +113,12 @@ class GameLevelManager : public Component {
   void OnDestroy() override;
 
  private:
-  // Delayed calls, on the engine (they end with the level).
-  void CallAfterWait(std::function<void()> fn, double seconds);
   // Delayed calls that belong to the application's lifecycle object.
   void CallAfterWaitOnLifecycle(std::function<void()> fn, double seconds);
   BoardController* Controller() const;
   int LevelPlaying() const;
   void ToggleBlocker(bool show);
+  void SetTrayLayer(const std::string& layer);
   void RemoveSlot(ItemTileSlot* slot);
   void UndoSlot(ItemTileSlot* slot, bool animated);
   Routine ReviveRoutine();

@@ -9,6 +9,7 @@
 #include "platform/core/game_object.h"
 #include "platform/core/log.h"
 #include "state/app_default_enums.h"
+#include "state/game_helper.h"
 
 namespace qv {
 
@@ -154,9 +155,14 @@ void GameLevelManager::ExecuteHelpHint() {
     ReleaseInteraction(BlockerHold::Hint);
     return;
   }
+  // The completion outlives the level on the lifecycle object. When the player left the level within
+  // the second, the hint was still used; the next level's board must not be opened by it.
+  WeakRef<GameLevelManager> self(this);
   CallAfterWaitOnLifecycle(
-      [] {
-        if (BoardController* c = BoardController::Instance()) c->OnHintCompletion();
+      [self] {
+        BoardController* c = BoardController::Instance();
+        if (self && c) c->OnHintCompletion();
+        else GameHelper::UpdateHelpCountBy(HelpType::Hint, -1);
       },
       1.0);
   StartRoutine(SetHintIEnumerator(std::move(tiles)));

@@ -131,7 +131,8 @@ void GameLevelManager::OnTileMoveToSlotFinished(ItemTile& tile) {
     if (Controller()) Controller()->OnTilesSuccessfulMatch();
   } else {
     GameHelper::PlaySound("tile_move_to_slot_finish");
-    if (static_cast<int>(_listTilesSlot.size()) >= kSlotCount) {
+    // Tiles tapped quickly all land in a tray already full: one check (and one warning) decides for them.
+    if (static_cast<int>(_listTilesSlot.size()) >= kSlotCount && !IsHeld(BlockerHold::FullTrayCheck)) {
       HoldInteraction(BlockerHold::FullTrayCheck);
       GameHelper::PlaySound("tile_slot_full");
       CallAfterWait(

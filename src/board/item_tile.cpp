@@ -274,11 +274,15 @@ void ItemTile::OnPointerExit() {
   if (sortingLayerName().find("Hover") != std::string::npos) Drop();
 }
 
-void ItemTile::OnPointerDown() { _isMouseDown = true; }
+void ItemTile::OnPointerDown() {
+  _isMouseDown = true;
+  tappedOnRelease_ = false;
+}
 
 void ItemTile::OnPointerUp() {
   if (_isMouseDown) {
     _isMouseDown = false;
+    tappedOnRelease_ = true;
     OnTileTap();
   }
   if (sortingLayerName().find("Hover") != std::string::npos) Drop();
@@ -286,6 +290,11 @@ void ItemTile::OnPointerUp() {
 
 void ItemTile::OnPointerUpAsButton() {
   log::Info("ItemTile: OnMouseUpAsButton!");
+  // The release already tapped: a refused tap (full tray) must not sound and log twice.
+  if (tappedOnRelease_) {
+    tappedOnRelease_ = false;
+    return;
+  }
   OnTileTap();
 }
 

@@ -97,6 +97,7 @@ class ItemTile : public Component {
   void KillTweens();
   void UndoCompletion();
   uint64_t themeListener_ = 0;
+  bool tappedOnRelease_ = false;  // this release's tap already ran
 };
 
 }  // namespace qv

@@ -51,7 +51,8 @@ std::optional<LevelTemplateData> LevelTemplate::Parse(const json& j, int expecte
   LevelTemplateData d;
   if (!j.contains("level") || !IsInt(j["level"])) return fail("\"level\" must be a whole number");
   const long long level = j["level"].get<long long>();
-  if (level < 1 || level > 100000) return fail("\"level\" is out of range");
+  if (level < 1 || level > AppConst::LevelMax)
+    return fail("\"level\" must be 1…" + std::to_string(AppConst::LevelMax));
   d.level = static_cast<int>(level);
   if (expectedLevel > 0 && d.level != expectedLevel)
     return fail("\"level\" is " + std::to_string(d.level) + " in the file of level " + std::to_string(expectedLevel));

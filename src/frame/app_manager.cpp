@@ -108,6 +108,7 @@ void AppManager::UpdateBadgeText(Label* label, int64_t value, bool toggleParent)
 // Popup panels
 
 void AppManager::AnimatePopupShow(GameObject* view, std::function<void()> callback, Ease ease, float scale) {
+  if (!std::isfinite(scale)) scale = 1;
   if (!view) {
     if (callback) callback();
     return;
@@ -119,6 +120,7 @@ void AppManager::AnimatePopupShow(GameObject* view, std::function<void()> callba
 }
 
 void AppManager::AnimatePopupClose(GameObject* view, std::function<void()> callback, Ease ease, float scale) {
+  if (!std::isfinite(scale)) scale = 1;
   if (!view) {
     if (callback) callback();
     return;

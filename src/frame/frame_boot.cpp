@@ -1,6 +1,9 @@
 #include "frame/frame_boot.h"
 
 #include "frame/anim/clip_animator.h"
+#include "frame/app_delegate.h"
+#include "frame/frame_automation.h"
+#include "frame/frame_demo_scene.h"
 #include "frame/sound/sound_manager.h"
 #include "frame/widgets/alert_popup.h"
 #include "frame/widgets/localized_text.h"
@@ -22,10 +25,15 @@ void RegisterFrameTemplates() {
 
 void BootFrame(Engine& /*engine*/) {
   SetFrameSortingLayers();
+  // The persistent application object and the sound player exist before the first scene.
+  AppDelegate::Host();
+  SoundManager::Ensure();
   SoundManager::InstallHooks();
   // A lower layer's own binding of localised texts is kept.
   if (!GameHelper::Hooks().setLocalizationData) LocalizedText::InstallHook();
   RegisterFrameTemplates();
+  RegisterFrameDemoScene();
+  InstallFrameAutomation();
 }
 
 }  // namespace qv

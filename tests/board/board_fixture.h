@@ -13,7 +13,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "board/board_boot.h"
 #include "board/board_templates.h"
+#include "frame/app_events_listener.h"
 #include "board/game_level_manager.h"
 #include "board/item_data.h"
 #include "board/item_tile.h"
@@ -54,6 +56,7 @@ class BoardFixture : public ::testing::Test {
     GameHelper::LoadRecordsAtLaunch();
     BoardTemplates::EnsureSortingLayers();
     BoardTemplates::Register();
+    BoardBoot::RegisterAutomation();
   }
   void TearDown() override {
     h.reset();

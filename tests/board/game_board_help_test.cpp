@@ -52,8 +52,9 @@ TEST_F(BoardHelpTest, ButtonsShowLockStockPriceAndVideo) {
 TEST_F(BoardHelpTest, LockedButtonsDoNothingOnLevelOne) {
   Play(1);
   const int hints = GameHelper::GetHelpCount(HelpType::Hint);
-  board->TapHint();
-  board->TapShuffle();
+  EXPECT_FALSE(board->btnHint->interactable());
+  h->Tap("btnHint");
+  h->Tap("btnShuffle");
   h->Advance(1.2);
   EXPECT_EQ(GameHelper::GetHelpCount(HelpType::Hint), hints);
   EXPECT_TRUE(lm->listTilesSlot().empty());

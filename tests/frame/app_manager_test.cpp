@@ -44,6 +44,17 @@ TEST_F(AppManagerTest, LoadSceneOutlivesTheAskingComponentAndCallsTheCompletion)
   EXPECT_TRUE(log::RecentContains("AppManager:LoadSceneHavingName: => Next"));
 }
 
+TEST_F(AppManagerTest, RoutinesOnTheApplicationObjectOutliveTheScene) {
+  int onScene = 0, onApp = 0;
+  h->engine().scenes().Register("Next", [] { GameObject::Create("NextRoot"); });
+  manager->CallAfterWait([&] { ++onScene; }, 1.0);
+  AppDelegate::Host().CallAfterWait([&] { ++onApp; }, 1.0);
+  manager->LoadSceneHavingName("Next", nullptr);
+  h->Advance(1.2);
+  EXPECT_EQ(onScene, 0);  // ended with its component and the scene
+  EXPECT_EQ(onApp, 1);
+}
+
 TEST_F(AppManagerTest, UnknownSceneLogsAndCallsNothing) {
   int completed = 0;
   manager->LoadSceneHavingName("NoSuchScene", [&] { ++completed; });

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <limits>
 
 #include "frame/popups/app_popups_manager.h"
 #include "frame/widgets/alert_popup.h"
@@ -314,6 +315,39 @@ TEST_F(AppPopupsTest, OneLayerForTheWholeRun) {
   EXPECT_TRUE(first->gameObject()->persistent());
   EXPECT_NE(first->loaderView, nullptr);
   EXPECT_NE(first->interactionBlocker, nullptr);
+}
+
+}  // namespace
+}  // namespace qv
+
+namespace qv {
+namespace {
+
+TEST_F(AppPopupsTest, UsePopupLetsTheFlowGoOnWithoutThePopup) {
+  int used = 0, orElse = 0;
+  EXPECT_TRUE(m->UsePopup<TestPopup>("TestPopupA", [&](TestPopup& p) { ++used; p.Open(); }, [&] { ++orElse; }));
+  EXPECT_FALSE(m->UsePopup<TestPopup>("MissingPopup", [&](TestPopup&) { ++used; }, [&] { ++orElse; }));
+  EXPECT_EQ(used, 1);
+  EXPECT_EQ(orElse, 1);
+}
+
+TEST_F(AppPopupsTest, OddScalesAndTextsDoNotBreakAPopup) {
+  TestPopup* a = A();
+  a->DefaultScale = std::nanf("");
+  a->Open();
+  h->Advance(0.4);
+  EXPECT_FLOAT_EQ(PanelScale(a), 1.0f);
+  AppManager::AnimatePopupShow(a->goPopupView, nullptr, Ease::OutBack, std::numeric_limits<float>::infinity());
+  h->Advance(0.4);
+  EXPECT_FLOAT_EQ(PanelScale(a), 1.0f);
+  // Text that is not UTF-8, and a very long body, in an alert.
+  AlertPopup* alert = AlertPopup::Get();
+  alert->ShowWithOkButton("\xff\xfe\xc3", std::string(20000, 'W') + "\xe2\x82", nullptr);
+  h->Advance(0.4);
+  EXPECT_TRUE(m->IsPopupShowing(M::PopupIdAlert));
+  ASSERT_TRUE(h->Tap("btnOk"));
+  h->Advance(0.3);
+  EXPECT_FALSE(m->IsPopupShowing(M::PopupIdAlert));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // the same program writes the same files, whatever the number of threads.
 //
 //   qvlevelgen --out assets/Resources/Prefabs/Levels [--from N --to M] [--threads T] [--report FILE]
+//   qvlevelgen --check ...   compares instead of writing: exit 1 naming every file that differs
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <set>
@@ -23,6 +25,7 @@
 #include "board/model/board_model.h"
 #include "board/model/bot_player.h"
 #include "board/model/level_rules.h"
+#include "board/model/level_set_check.h"
 #include "board/model/level_template.h"
 #include "shapes.h"
 
@@ -38,6 +41,8 @@ constexpr int kChapter = 30;
 constexpr uint64_t kTuneSeed = 0x51A7E5EEDull;  // tuning deals, apart from the bot's default seed
 constexpr int kTuneDeals = 100;
 constexpr double kHelpedTarget = 0.99;          // three helps and a revive
+// No level is aimed below this: twenty deals of a sweep must never see one under 20 %.
+constexpr double kLowestTarget = 0.6;
 
 uint64_t Mix(uint64_t x) {
   x += 0x9E3779B97F4A7C15ull;
@@ -73,11 +78,12 @@ double TargetWinRate(int level) {
   if (level <= 10) return 1.0;
   const int c = (level - 1) / kChapter, p = (level - 1) % kChapter;
   const double g = c / 90.0;
-  const double base = c == 0 ? 0.93 : 0.86 - 0.26 * std::pow(g, 0.8);
-  const double amp = c == 0 ? 0.06 : 0.14;
-  double t = base + amp - 2 * amp * p / 29.0;
-  if (IsBreather(p)) t = base + 0.12;
-  return std::clamp(t, 0.5, 0.99);
+  const double base = c == 0 ? 0.92 : 0.86 - 0.20 * std::pow(g, 0.8);
+  // Each chapter opens easy and closes hard; every fifth level is a breather.
+  const double top = c == 0 ? 0.06 : 0.12, bottom = c == 0 ? 0.08 : 0.14;
+  double t = base + top - (top + bottom) * p / 29.0;
+  if (IsBreather(p)) t = base + 0.14;
+  return std::clamp(t, kLowestTarget, 0.99);
 }
 
 int WantedTiles(int level) {
@@ -107,6 +113,10 @@ int WantedKinds(int level) {
   return std::clamp(static_cast<int>(std::lround(k)), model::MinKindsForLevel(level), model::kKindCount);
 }
 
+struct Board;
+Board ChooseBoard(const Figure& fig, int tiles, int floors);
+bool Drawable(const Figure& fig, int tiles, int floors);
+
 std::vector<LevelPlan> PlanLevels() {
   const auto& figures = Figures();
   std::vector<LevelPlan> plans(kLevels + 1);
@@ -121,6 +131,7 @@ std::vector<LevelPlan> PlanLevels() {
       const auto& f = figures[static_cast<size_t>(fig)];
       if (level <= 10 && f.minW * f.minH > 30) continue;
       if (level <= 60 && (f.minW > 7 || f.minH > 7)) continue;
+      if (!Drawable(f, WantedTiles(level), WantedFloors(level))) continue;
       break;
     }
     recent.push_back(fig);
@@ -370,6 +381,8 @@ Board ChooseBoard(const Figure& fig, int tiles, int floors) {
   return best;
 }
 
+bool Drawable(const Figure& fig, int tiles, int floors) { return !ChooseBoard(fig, tiles, floors).floors.empty(); }
+
 struct Tuned {
   LevelTemplate tpl;
   double rate = 0, helped = 0;
@@ -384,9 +397,11 @@ std::vector<int> KindOrder(int level) {
   return order;
 }
 
+// Helped games are measured on more deals: the aim is a near-certain win.
 double Rate(const LevelTemplate& t, int level, const BotOptions& o) {
   auto layout = BoardLayout::Build(t, level == 1);
-  return model::PlayBotDeals(layout, t.kinds, level, kTuneDeals, kTuneSeed, o).winRate;
+  const int deals = o.helps > 0 ? 2 * kTuneDeals : kTuneDeals;
+  return model::PlayBotDeals(layout, t.kinds, level, deals, kTuneSeed, o).winRate;
 }
 
 Tuned TuneLevel(const LevelPlan& plan) {
@@ -429,7 +444,7 @@ Tuned TuneLevel(const LevelPlan& plan) {
     int pick = a;
     double pickRate = Rate(withKinds(pick), plan.level, {});
     double helpedRate = Rate(withKinds(pick), plan.level, helped);
-    while (helpedRate < kHelpedTarget && pick > plan.minKinds) {
+    while ((helpedRate < kHelpedTarget || pickRate < kLowestTarget - 0.03) && pick > plan.minKinds) {
       --pick;
       pickRate = Rate(withKinds(pick), plan.level, {});
       helpedRate = Rate(withKinds(pick), plan.level, helped);
@@ -440,7 +455,7 @@ Tuned TuneLevel(const LevelPlan& plan) {
       bestMiss = miss;
       best = {withKinds(pick), pickRate, helpedRate, fmt::format("attempt {}", attempt)};
     }
-    if (pickRate < plan.target - 0.02 || helpedRate < kHelpedTarget) {
+    if (pickRate < plan.target - 0.02 || pickRate < kLowestTarget - 0.03 || helpedRate < kHelpedTarget) {
       // Too hard even with the fewest kinds: fewer floors, then fewer tiles.
       if (floors > 2) --floors;
       else tiles = std::max(12, tiles * 4 / 5);
@@ -461,6 +476,7 @@ Tuned TuneLevel(const LevelPlan& plan) {
 int main(int argc, char** argv) {
   using namespace qv::levelgen;
   std::string out = "assets/Resources/Prefabs/Levels", report;
+  bool check = false;
   int from = 1, to = kLevels;
   int threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   for (int i = 1; i < argc; ++i) {
@@ -478,8 +494,9 @@ int main(int argc, char** argv) {
       else if (a == "--to") to = std::stoi(next());
       else if (a == "--threads") threads = std::max(1, std::stoi(next()));
       else if (a == "--report") report = next();
+      else if (a == "--check") check = true;
       else {
-        std::fprintf(stderr, "usage: qvlevelgen [--out DIR] [--from N] [--to M] [--threads T] [--report FILE.csv]\n");
+        std::fprintf(stderr, "usage: qvlevelgen [--out DIR] [--from N] [--to M] [--threads T] [--report FILE.csv] [--check]\n");
         return 2;
       }
     } catch (const std::exception&) {
@@ -490,7 +507,7 @@ int main(int argc, char** argv) {
   from = std::clamp(from, 1, kLevels);
   to = std::clamp(to, from, kLevels);
   std::error_code ec;
-  std::filesystem::create_directories(out, ec);
+  if (!check) std::filesystem::create_directories(out, ec);
   if (ec) {
     std::fprintf(stderr, "qvlevelgen: cannot make %s: %s\n", out.c_str(), ec.message().c_str());
     return 1;
@@ -523,6 +540,18 @@ int main(int argc, char** argv) {
   for (auto& th : pool) th.join();
   std::fprintf(stderr, "\n");
 
+  // Two neighbours that came out alike (small boards of similar figures): the later one takes
+  // another figure.
+  for (int level = std::max(from + 1, 2); level <= to; ++level) {
+    LevelPlan plan = plans[static_cast<size_t>(level)];
+    for (int tries = 1; tries < 8 && qv::model::SameLayout(results[static_cast<size_t>(level - 1)].tpl,
+                                                           results[static_cast<size_t>(level)].tpl);
+         ++tries) {
+      plan.figure = (plan.figure + 5) % static_cast<int>(Figures().size());
+      results[static_cast<size_t>(level)] = TuneLevel(plan);
+    }
+  }
+
   int failures = 0;
   std::ofstream csv;
   if (!report.empty()) {
@@ -537,19 +566,33 @@ int main(int argc, char** argv) {
       ++failures;
     }
     const std::string path = qv::model::LevelTemplatePath(out, level);
-    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    if (check) {
+      std::ifstream in(path, std::ios::binary);
+      const std::string have((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      if (have != ToJson(t.tpl)) {
+        std::fprintf(stderr, "qvlevelgen: %s differs from what the generator makes\n", path.c_str());
+        ++failures;
+      }
+      continue;
+    }
+    // Written beside and moved over, so an interrupted run never leaves half a level.
+    const std::string part = path + ".part";
+    std::ofstream f(part, std::ios::binary | std::ios::trunc);
     f << ToJson(t.tpl);
     f.close();
-    if (!f) {
+    std::error_code moved;
+    if (f) std::filesystem::rename(part, path, moved);
+    if (!f || moved) {
       std::fprintf(stderr, "qvlevelgen: cannot write %s\n", path.c_str());
+      std::filesystem::remove(part, moved);
       return 1;
     }
-    if (csv) {
+    if (!report.empty()) {
       csv << fmt::format("{},{},{},{},{},{:.2f},{:.2f},{:.2f}\n", level, t.tpl.shape, t.tpl.CellCount(), t.tpl.floors.size(),
                          t.tpl.kinds.size(), level == 1 ? 1.0 : plans[static_cast<size_t>(level)].target, t.rate, t.helped);
     }
   }
-  if (csv) {
+  if (!report.empty()) {
     csv.close();
     if (!csv) std::fprintf(stderr, "qvlevelgen: cannot write %s\n", report.c_str());
   }

@@ -390,6 +390,11 @@ std::vector<int> BoardModel::Hint() {
   return sent;
 }
 
+void BoardModel::ReplaceKind(int tile, int kind) {
+  if (tile < 0 || tile >= tileCount() || !ValidKind(kind) || place(tile) != TilePlace::Floor) return;
+  kind_[static_cast<size_t>(tile)] = kind;
+}
+
 bool BoardModel::Revive(ModelRandom& rng) {
   if (outcome_ != Outcome::Lost) return false;
   UndoAll();

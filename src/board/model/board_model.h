@@ -134,6 +134,8 @@ class BoardModel {
   std::vector<int> Hint();
   // After a loss: every tray tile back to the board, a shuffle, play again.
   bool Revive(ModelRandom& rng);
+  // Replays a shuffle made elsewhere (the engine's own draws): the board tile takes `kind`.
+  void ReplaceKind(int tile, int kind);
 
  private:
   explicit BoardModel(std::shared_ptr<const BoardLayout> layout, std::vector<int> kinds);

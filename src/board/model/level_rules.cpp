@@ -72,7 +72,7 @@ std::vector<TemplateIssue> CheckLevelTemplate(const LevelTemplate& tpl, int expe
       for (int i = 0; i < 3; ++i) {
         const int x = -i;
         if (f1.Has(x, 0)) {
-          fail("level1-tutorial-cells", fmt::format("cell ({}, 0) of floor 2 holds a marker", x));
+          fail("level1-tutorial-cells", fmt::format("cell ({}, 0) of floor 1 (the second) holds a marker", x));
           continue;
         }
         const LayoutCell tut{1, x, 0, 0, x + f1.offsetX, f1.offsetY};
@@ -83,7 +83,7 @@ std::vector<TemplateIssue> CheckLevelTemplate(const LevelTemplate& tpl, int expe
                                               c.second + fl.offsetY});
           });
           if (covered) {
-            fail("level1-tutorial-cells", fmt::format("cell ({}, 0) of floor 2 is covered by floor {}", x, f + 1));
+            fail("level1-tutorial-cells", fmt::format("cell ({}, 0) of floor 1 (the second) is covered by floor {}", x, f));
             break;
           }
         }

@@ -17,8 +17,8 @@ using nlohmann::json;
 // Coordinates and sizes a sane template never comes near; beyond them a file is refused rather
 // than allowed to make huge grids.
 constexpr int kMaxCoordinate = 1000;
-constexpr size_t kMaxRows = 200;
-constexpr size_t kMaxRowLength = 200;
+constexpr size_t kMaxRows = 64;  // the engine refuses bigger grids
+constexpr size_t kMaxRowLength = 64;
 constexpr double kMaxOffset = 100.0;
 
 void Issue(std::vector<TemplateIssue>& issues, std::string message) {
@@ -113,7 +113,7 @@ bool ParseLevelTemplate(std::string_view text, LevelTemplate& out, std::vector<T
   }
   const json doc = json::parse(text, nullptr, /*allow_exceptions=*/false);
   if (doc.is_discarded() || !doc.is_object()) {
-    Issue(issues, "not a JSON object");
+    Issue(issues, "not a JSON object (not JSON, not UTF-8, or another kind of value)");
     return false;
   }
   const size_t before = issues.size();

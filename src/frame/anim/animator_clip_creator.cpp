@@ -57,6 +57,8 @@ void AnimatorClipCreator::CreateClip() {
 
 void AnimatorClipCreator::PlayClipSeq(int actionID, const std::string& seq, bool destroyOnFinish, Callback callback,
                                       bool playImmediately, const std::string&) {
+  // Loading may play the load sequence first; this request is remembered after that.
+  LoadAnimation();
   _actionID = actionID;
   _seq = seq.empty() ? "default" : seq;
   _destroyOnFinish = destroyOnFinish;

@@ -38,7 +38,8 @@ bool ParseEase(const std::string& s, ClipEase& out) {
   return true;
 }
 
-bool Finite(double v) { return std::isfinite(v); }
+// Finite also once narrowed to float, so huge numbers cannot turn into infinities.
+bool Finite(double v) { return std::isfinite(v) && std::isfinite(static_cast<float>(v)); }
 
 // Reads a number or [x, y] pair; false when it is neither or not finite.
 bool ReadVec2(const json& j, Vec2& out) {
@@ -124,6 +125,7 @@ std::shared_ptr<ClipData> ClipData::Parse(std::string_view text, std::string* er
     if (p.contains("scale")) ReadVec2(p["scale"], part.scale);
     if (p.contains("rotation")) ReadNumber(p["rotation"], part.rotation);
     if (p.contains("alpha")) ReadNumber(p["alpha"], part.alpha);
+    part.alpha = std::clamp(part.alpha, 0.f, 1.f);
     clip->parts.push_back(std::move(part));
   }
 

@@ -57,12 +57,13 @@ void SkeletonClipCreator::CreateClip() {
 
 void SkeletonClipCreator::PlayClipSeq(int actionID, const std::string& seq, bool destroyOnFinish, Callback callback,
                                       bool playImmediately, const std::string& skin) {
+  // Loading may play the load sequence first; this request is remembered after that.
+  LoadAnimation();
   _actionID = actionID;
   _seq = seq.empty() ? "default" : seq;
   _destroyOnFinish = destroyOnFinish;
   _playImmediately = playImmediately;
   _callback = std::move(callback);
-  LoadAnimation();
   if (const ClipRig* rig = rig_.get(); rig && !skin.empty() && skin != _skin) {
     // Our clips have one skin each; an unknown one keeps the current look.
     const auto& skins = rig->data()->skins;

@@ -1,5 +1,7 @@
 #include "frame/popups/app_popup.h"
 
+#include <cmath>
+
 #include "frame/popups/app_popups_manager.h"
 #include "platform/core/game_object.h"
 #include "platform/core/log.h"
@@ -12,6 +14,11 @@ namespace qv {
 bool AppPopup::IsVissible() const { return gameObject() && gameObject()->activeSelf(); }
 
 void AppPopup::UpdatePopupScaleIfNeeded() {
+  if (!std::isfinite(DefaultScale) || DefaultScale <= 0) {
+    log::Warnf("AppPopup:UpdatePopupScaleIfNeeded => {} has the default scale {}; 1 is used", gameObject()->name(),
+               DefaultScale);
+    DefaultScale = 1;
+  }
   if (!allowPopupScaling) {
     toScale = DefaultScale;
     return;

@@ -75,6 +75,18 @@ class AppPopupsManager : public AppSingleton<AppPopupsManager, AppManager> {
     return typed;
   }
   AlertPopup* PopupAlert();
+  // Hands the popup to `use`; when it cannot be built, `orElse` runs instead, so a flow that waits
+  // for the popup (its close action, the caller's completion) goes on. True when the popup was used.
+  template <class T>
+  bool UsePopup(const std::string& templateName, const std::function<void(T&)>& use,
+                const std::function<void()>& orElse) {
+    if (T* p = GetPopup<T>(templateName)) {
+      if (use) use(*p);
+      return true;
+    }
+    if (orElse) orElse();
+    return false;
+  }
 
   // Builds the template under the popup layer, hidden, as its last child; its popup component.
   AppPopup* ConstructPopupObject(const std::string& templateName);

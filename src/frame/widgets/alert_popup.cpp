@@ -48,7 +48,7 @@ GameObject* BuildAlert(GameObject* parent) {
   GameObject* caption =
       UiSkin::Text("txtCaption", alert->btnOk->gameObject(), "", {0, 8}, {330, 96}, 62, UiSkin::kTextLight)
           ->gameObject();
-  LocalizedText::Bind(*caption, "popup_alert_btn_ok");
+  LocalizedText::Bind(*caption, "generic_btn_ok");
   alert->btnClose = UiSkin::CaptionButton("btnClose", view, "Images/UI/btn_close", {0, 0}, {132, 132}, "");
   alert->btnOk->gameObject()->SetActive(false);
   alert->btnClose->gameObject()->SetActive(false);
@@ -219,7 +219,9 @@ void AlertPopup::Layout() {
   const float top = hasTitle ? 130.f : 90.f;
   const float bottom = okButton ? 230.f : 90.f;
   const float gap = hasFooter && hasBody ? 30.f : 0.f;
-  const float height = std::max(380.f, top + bodyH + gap + footerH + bottom);
+  // A title alone makes a slim banner; anything more gets a proper panel.
+  const float minHeight = hasBody || hasFooter || okButton ? 380.f : 250.f;
+  const float height = std::max(minHeight, top + bodyH + gap + footerH + bottom);
 
   auto* panelRt = goPopupView->GetComponent<RectTransform>();
   panelRt->SetSizeDelta({kPanelWidth, height});

@@ -7,6 +7,7 @@
 
 #include "platform/assets/asset_paths.h"
 #include "platform/core/log.h"
+#include "platform/core/safe_json.h"
 
 namespace qv {
 namespace {
@@ -46,7 +47,7 @@ const std::vector<LocaleInfo>& LocaleList::BuiltIn() {
 }
 
 std::vector<LocaleInfo> LocaleList::Parse(std::string_view text, std::string_view source) {
-  const nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
+  const nlohmann::json doc = SafeJson::Parse(text, source);
   if (doc.is_discarded() || !doc.is_object() || !doc.contains("locales") || !doc["locales"].is_array()) {
     log::Errorf("LocaleList:Parse => '{}' is not a locale list", source);
     return {};
