@@ -285,13 +285,13 @@ void GameBoardManager::SetStartPlayingGame() {
 void GameBoardManager::CheckForPopups() {
   log::Infof("GameBoardManager:CheckForPopups => {}", gameObject()->name());
   const BoardServices& s = BoardServices::Get();
-  if (s.canShowDailyBonusPopup && s.canShowDailyBonusPopup() && s.showDailyBonusPopup) {
+  if (CanShowDailyBonusPopup() && s.showDailyBonusPopup) {
     WeakRef<GameBoardManager> self(this);
     AppPopupsManager::Ensure().ShowPopupWhenNoPopupVisible([self] {
-      if (GameBoardManager* m = self.get())
-        BoardServices::Get().showDailyBonusPopup([self] {
-          if (GameBoardManager* b = self.get()) b->CheckForPopups();
-        });
+      if (!self.get()) return;
+      BoardServices::Get().showDailyBonusPopup([self] {
+        if (GameBoardManager* b = self.get()) b->CheckForPopups();
+      });
     });
   } else if (CanShowChapterUnlockPopup(levelPlaying_) && s.showChapterUnlockPopup) {
     s.showChapterUnlockPopup(levelPlaying_);

@@ -44,7 +44,9 @@ TEST_F(BoardHelpTest, ButtonsShowLockStockPriceAndVideo) {
       EXPECT_EQ(Text(board->txtUnlockLevel[i]), locked ? "LVL " + std::to_string(i + 2) : "");
       EXPECT_EQ(Text(board->txtBuyWithCoins[i]), !locked && c.stock == 0 && c.coins > 99 ? "100" : "");
       EXPECT_EQ(board->txtNotif[i]->gameObject()->parent()->activeSelf(), !locked && c.stock > 0);
-      if (!locked && c.stock > 0) EXPECT_EQ(Text(board->txtNotif[i]), c.stock >= 100 ? "99+" : std::to_string(c.stock));
+      if (!locked && c.stock > 0) {
+        EXPECT_EQ(Text(board->txtNotif[i]), c.stock >= 100 ? "99+" : std::to_string(c.stock));
+      }
     }
   }
 }
