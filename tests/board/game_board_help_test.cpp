@@ -81,6 +81,18 @@ TEST_F(BoardHelpTest, AnEmptyStockBuysOneHelpForCoinsAndUsesIt) {
   EXPECT_EQ(board->HelpButtonSequence(HelpType::Shuffle), "ad");
 }
 
+// A stock stored below zero must not turn one tap into a chain of purchases.
+TEST_F(BoardHelpTest, ANegativeStoredStockBuysOneHelpForOneTap) {
+  GameHelper::MyData->shuffle_count = -5;  // as read from a damaged record
+  GameHelper::SetTotalCoins(500);
+  Play(5);
+  EXPECT_EQ(board->HelpButtonSequence(HelpType::Shuffle), "coins");
+  board->TapShuffle();
+  EXPECT_EQ(GameHelper::TotalCoins(), 400u);
+  EXPECT_EQ(GameHelper::GetHelpCount(HelpType::Shuffle), 0);
+  EXPECT_EQ(lm->helpUsedCount, 1);
+}
+
 TEST_F(BoardHelpTest, AVideoBuysTheHelpOnlyWhenItEarnedItsReward) {
   GameHelper::SetHelpCount(HelpType::Hint, 0);
   GameHelper::SetTotalCoins(50);
