@@ -161,7 +161,7 @@ void GameBoardManager::DataInitialization() {
   UpdateRemoveAdButtonVisibility();
   GameHelper::gameState = GameState::Start;
   UpdatePiggyBankCoinsLabel(false);
-  UpdateTotalCoinsLable(txtTotalCoins, false);
+  UpdateCoinsLabel(false);
 
   // Board buttons
   auto wire = [this](Button* b, BoardButton which) {
@@ -558,8 +558,16 @@ void GameBoardManager::HideTutorialLevel(int level) {
 // ---- Labels, background ------------------------------------------------------------------------------------
 
 void GameBoardManager::OnTotalCoinsUpdated(uint64_t, uint64_t) {
-  UpdateTotalCoinsLable(txtTotalCoins, true);
+  UpdateCoinsLabel(true);
   UpdateButtons();
+}
+
+// The balance with thousands separators; a balance too long for the bar is abbreviated (12.3M).
+void GameBoardManager::UpdateCoinsLabel(bool animated) {
+  UpdateTotalCoinsLable(txtTotalCoins, animated);
+  constexpr uint64_t kLongest = 9'999'999;
+  if (txtTotalCoins && GameHelper::TotalCoins() > kLongest)
+    txtTotalCoins->SetText(AppHelper::AbbreviateNumber(GameHelper::TotalCoins(), 1, true));
 }
 
 void GameBoardManager::UpdatePiggyBankCoinsLabel(bool animated) {
