@@ -159,13 +159,17 @@ class PgCluster {
     if (lock < 0) return false;
     flock(lock, LOCK_EX);
     if (!fs::exists(tmpl / "PG_VERSION")) {
-      fs::remove_all(tmpl);
-      fs::create_directories(tmpl);
-      if (!asUser_.empty()) Shell("chown postgres " + tmpl.string());
-      const int rc = Shell(asUser_ + (bin_ / "initdb").string() + " -D " + tmpl.string() +
+      // Made beside and renamed when complete, so an interrupted initdb leaves no half template.
+      const fs::path fresh = tmpl.string() + ".new";
+      std::error_code ec;
+      fs::remove_all(fresh, ec);
+      fs::remove_all(tmpl, ec);
+      fs::create_directories(fresh);
+      if (!asUser_.empty()) Shell("chown postgres " + fresh.string());
+      const int rc = Shell(asUser_ + (bin_ / "initdb").string() + " -D " + fresh.string() +
                            " -A trust -U postgres --no-sync -E UTF8 >/dev/null 2>&1");
-      if (rc != 0) {
-        fs::remove_all(tmpl);
+      if (rc != 0 || (fs::rename(fresh, tmpl, ec), ec)) {
+        fs::remove_all(fresh, ec);
         flock(lock, LOCK_UN);
         close(lock);
         return false;
