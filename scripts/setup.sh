@@ -10,6 +10,7 @@ PACKAGES=(
   nlohmann-json3-dev libssl-dev libcurl4-openssl-dev libsqlite3-dev
   libspdlog-dev libfmt-dev libcli11-dev libcpp-httplib-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  libicu-dev
   fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji
   xvfb xauth xdotool openssl ca-certificates
   postgresql libpqxx-dev

@@ -3,23 +3,37 @@
 #include "platform/audio/audio_system.h"
 #include "platform/core/engine.h"
 #include "platform/core/math.h"
+#include "platform/core/log.h"
 #include "platform/core/scene_manager.h"
+#include "platform/device/toast.h"
 #include "platform/l10n/localization.h"
 #include "platform/prefs/pref_store.h"
 #include "platform/render/renderer2d.h"
+#include "board/board_boot.h"
 #include "frame/app_events_listener.h"
+#include "frame/frame_boot.h"
+#include "services/services_boot.h"
+#include "state/app_const.h"
 #include "state/game_helper.h"
 
 namespace qv::app {
 
 namespace {
 constexpr const char* kSelectedLocaleKey = "selected-locale";
+constexpr const char* kStoreWriteFailedToast =
+    "Your progress cannot be saved on this device right now. It is kept until you close the game.";
 }
 
 std::string BootGame(Engine& engine) {
   engine.scenes().Register(kEmptyScene, [] {
     Engine::Get().renderer().camera().background = Color::FromRGBA(0x27476eff);
   });
+
+  // When the player's store stops accepting writes the run goes on in memory; the player is told once.
+  GameHelper::Hooks().storeWriteFailed = [](const std::string& why) {
+    log::Errorf("GameBoot:StoreWriteFailed => {}", why);
+    Toast::Show(kStoreWriteFailedToast);
+  };
 
   // The state store announces coin changes through the event hub.
   GameHelper::Hooks().totalCoinsUpdated = [](uint64_t oldCoins, uint64_t newCoins) {
@@ -40,10 +54,15 @@ std::string BootGame(Engine& engine) {
   GameHelper::EnsureInitialized();
   GameHelper::LoadRecordsAtLaunch();
 
+  BootFrame(engine);
+  BootServices(engine);
+
   // ---- Game layers: add each layer's boot call here (register scenes, sorting layers, dump sections)
   // ---- and return the layer's start scene instead of the empty one.
+  BoardBoot::Boot();
 
-  return kEmptyScene;
+  // The game starts in the launch scene; it lands on the home or board scene once they exist.
+  return std::string(AppConst::SceneLaunch);
 }
 
 }  // namespace qv::app

@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "platform/core/log.h"
+#include "platform/core/safe_json.h"
 
 namespace qv::AppDefault {
 namespace {
@@ -342,7 +343,7 @@ template <class V> void Describe(MiscResponseData& r, V& f) {
   }                                                                                           \
   /* Bytes that are not UTF-8 (a name from outside) are replaced rather than failing the write. */ \
   std::string Type::ToJsonText() const {                                                      \
-    return ToJson().dump(-1, ' ', false, Json::error_handler_t::replace);                     \
+    return SafeJson::Dump(ToJson());                     \
   }                                                                                           \
   bool Type::FromJson(const nlohmann::ordered_json& j) {                                      \
     if (!j.is_object()) return false;                                                         \
@@ -352,7 +353,7 @@ template <class V> void Describe(MiscResponseData& r, V& f) {
   }                                                                                           \
   bool Type::FromJsonText(std::string_view text) {                                            \
     *this = Type{};                                                                           \
-    Json j = Json::parse(text.begin(), text.end(), nullptr, false);                           \
+    Json j = SafeJson::Parse<Json>(text, kRecordName);                           \
     if (j.is_discarded() || !j.is_object()) {                                                 \
       log::Warnf("AppDefault:FromJsonText => {} is not a JSON object ({} characters), defaults kept", \
                  kRecordName, text.size());                                                   \

@@ -10,6 +10,7 @@
 #include "platform/core/log.h"
 #include "platform/render/texture.h"
 #include "state/app_helper.h"
+#include "platform/core/safe_json.h"
 
 namespace qv {
 namespace {
@@ -92,7 +93,7 @@ bool AppHelper::SaveData(const std::string& text, std::string_view fileName, std
 bool AppHelper::SaveData(const nlohmann::ordered_json& value, std::string_view fileName, std::string_view folder,
                          std::string_view extension) {
   if (value.is_string()) return SaveData(value.get<std::string>(), fileName, folder, extension);
-  return SaveData(value.dump(4), fileName, folder, extension);
+  return SaveData(SafeJson::Dump(value, 4), fileName, folder, extension);
 }
 
 std::optional<std::string> AppHelper::LoadDataText(std::string_view fileName, std::string_view folder,
@@ -123,7 +124,7 @@ std::optional<nlohmann::ordered_json> AppHelper::LoadData(std::string_view fileN
                                                           std::string_view extension) {
   const auto text = LoadDataText(fileName, folder, extension);
   if (!text) return std::nullopt;
-  auto value = nlohmann::ordered_json::parse(*text, nullptr, false);
+  auto value = SafeJson::Parse<nlohmann::ordered_json>(*text, fileName);
   if (value.is_discarded()) {
     const auto path = PersistentPath(folder, std::string(fileName) + std::string(extension));
     log::Warn("Failed To Load Data from: " + Shown(path ? *path : std::filesystem::path()));

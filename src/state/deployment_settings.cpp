@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/core/log.h"
+#include "platform/core/safe_json.h"
 
 namespace qv {
 namespace {
@@ -36,8 +37,13 @@ bool EndsWith(std::string_view s, std::string_view p) {
 }
 
 bool IsConfigUrl(std::string_view s) {
-  return StartsWith(s, "https://") && EndsWith(s, "/Quorvel/Assets/config.json") && !HasBlankOrControl(s);
+  return DeploymentSettings::IsSecureOrLoopbackUrl(s) && EndsWith(s, "/Quorvel/Assets/config.json");
 }
+
+// Service paths are appended directly, so the base ends with "/".
+bool IsServerBaseUrl(std::string_view s) { return DeploymentSettings::IsSecureOrLoopbackUrl(s) && EndsWith(s, "/"); }
+
+bool IsLeaderboardId(std::string_view s) { return s.size() == 16 && !HasBlankOrControl(s); }
 
 bool IsLink(std::string_view s) {
   return (StartsWith(s, "https://") || StartsWith(s, "http://")) && !HasBlankOrControl(s);
@@ -57,7 +63,7 @@ struct Field {
   bool (*valid)(std::string_view);
 };
 
-const std::array<Field, 10> kFields{{
+const std::array<Field, 13> kFields{{
     {"cipher_key", "QV_CIPHER_KEY", &DeploymentSettings::CipherKey, &DeploymentSettings::IsValidCipherKey},
     {"cipher_iv", "QV_CIPHER_IV", &DeploymentSettings::CipherIV, &DeploymentSettings::IsValidCipherIV},
     {"config_url_prod", "QV_CONFIG_URL_PROD", &DeploymentSettings::ConfigUrlProd, &IsConfigUrl},
@@ -69,6 +75,9 @@ const std::array<Field, 10> kFields{{
     {"terms_of_services_url", "QV_TERMS_OF_SERVICES_URL", &DeploymentSettings::TermsOfServicesUrl, &IsLink},
     {"social_page_url", "QV_SOCIAL_PAGE_URL", &DeploymentSettings::SocialPageUrl, &IsLink},
     {"play_store_link", "QV_PLAY_STORE_LINK", &DeploymentSettings::PlayStoreLink, &IsLink},
+    {"server_base_url_prod", "QV_SERVER_BASE_URL_PROD", &DeploymentSettings::ServerBaseUrlProd, &IsServerBaseUrl},
+    {"server_base_url_qa", "QV_SERVER_BASE_URL_QA", &DeploymentSettings::ServerBaseUrlQA, &IsServerBaseUrl},
+    {"games_leaderboard_id", "QV_GAMES_LEADERBOARD_ID", &DeploymentSettings::GamesLeaderboardId, &IsLeaderboardId},
 }};
 
 // Takes every well-formed value of `json` into `out`; the rest keep what `out` had.
@@ -89,7 +98,7 @@ void TakeValues(const nlohmann::json& json, DeploymentSettings& out, std::string
 
 DeploymentSettings ParseBuiltIn() {
   DeploymentSettings s;
-  const auto json = nlohmann::json::parse(kBuiltInText, nullptr, false);
+  const auto json = SafeJson::Parse(kBuiltInText, "the built-in deployment settings");
   if (!json.is_object()) {
     log::Error("DeploymentSettings:BuiltIn => the built-in settings are not a JSON object");
     return s;
@@ -126,6 +135,37 @@ bool DeploymentSettings::IsValidCipherIV(std::string_view iv) {
   return true;
 }
 
+bool DeploymentSettings::IsLoopbackHost(std::string_view host) {
+  if (host == "localhost" || host == "[::1]") return true;
+  // 127.0.0.0/8 in dotted decimal
+  if (!StartsWith(host, "127.")) return false;
+  int dots = 0;
+  for (char c : host) {
+    if (c == '.') ++dots;
+    else if (c < '0' || c > '9') return false;
+  }
+  return dots == 3 && host.back() != '.';
+}
+
+bool DeploymentSettings::IsSecureOrLoopbackUrl(std::string_view url) {
+  if (HasBlankOrControl(url)) return false;
+  bool secure = StartsWith(url, "https://");
+  if (!secure && !StartsWith(url, "http://")) return false;
+  std::string_view rest = url.substr(secure ? 8 : 7);
+  std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
+  if (authority.empty() || authority.find('@') != std::string_view::npos) return false;
+  std::string_view host = authority;
+  if (host.front() == '[') {
+    const size_t close = host.find(']');
+    if (close == std::string_view::npos) return false;
+    host = host.substr(0, close + 1);
+  } else if (const size_t colon = host.find(':'); colon != std::string_view::npos) {
+    host = host.substr(0, colon);
+  }
+  if (host.empty()) return false;
+  return secure || IsLoopbackHost(host);
+}
+
 const DeploymentSettings& DeploymentSettings::BuiltIn() {
   static const DeploymentSettings builtIn = ParseBuiltIn();
   return builtIn;
@@ -147,7 +187,7 @@ DeploymentSettings DeploymentSettings::Load(const std::optional<std::filesystem:
   } else {
     std::ifstream in(file, std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const auto json = nlohmann::json::parse(text, nullptr, false);
+    const auto json = SafeJson::Parse(text, source);
     if (!json.is_object())
       log::Errorf("DeploymentSettings:Load => {} is not a JSON object; using the built-in settings", source);
     else

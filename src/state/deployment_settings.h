@@ -22,6 +22,9 @@ struct DeploymentSettings {
   std::string TermsOfServicesUrl;
   std::string SocialPageUrl;  // the social network's page address; the page id is appended
   std::string PlayStoreLink;  // the store's details address; the package id is appended
+  std::string ServerBaseUrlProd;   // game server of the built-in configuration, production; ends with "/"
+  std::string ServerBaseUrlQA;     // the same for test builds
+  std::string GamesLeaderboardId;  // the games service's leaderboard of total stars (16 characters)
 
   // Access
   // The settings of this process, loaded on first use (thread-safe).
@@ -43,6 +46,10 @@ struct DeploymentSettings {
   // Forms
   static bool IsValidCipherKey(std::string_view key);
   static bool IsValidCipherIV(std::string_view iv);
+  // An https address, or plain http to a loopback host (local play and tests); no blanks, no
+  // user part, a host present.
+  static bool IsSecureOrLoopbackUrl(std::string_view url);
+  static bool IsLoopbackHost(std::string_view host);
 };
 
 }  // namespace qv

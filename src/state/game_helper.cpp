@@ -13,6 +13,7 @@
 #include "platform/core/game_object.h"
 #include "platform/core/log.h"
 #include "platform/assets/streaming_assets.h"
+#include "platform/prefs/fallback_pref_store.h"
 #include "platform/prefs/pref_store.h"
 #include "platform/prefs/sqlite_pref_store.h"
 #include "platform/time/wall_clock.h"
@@ -33,6 +34,8 @@ using AppDefault::Levels;
 using AppDefault::UserData;
 
 constexpr int64_t kUnixAt2020 = 1577836800;  // 2020-01-01 00:00 UTC
+// A level is won with one to three stars.
+constexpr int32_t kMaxLevelStars = 3;
 
 struct Hub {
   std::shared_ptr<PrefStore> store;
@@ -66,14 +69,15 @@ int64_t ParseInt64(const std::string& text) {
   return v;
 }
 
-// Keeps a stored record that cannot be read, so nothing is lost when a fresh one is written.
-void KeepCorrupt(std::string_view key, const std::string& text, std::string_view why) {
+// Keeps a stored record that cannot be read, as it was stored (whatever its type), so nothing is lost
+// when a fresh one is written.
+void KeepCorrupt(std::string_view key, std::string_view why) {
   PrefStore& p = GameHelper::Prefs();
   std::string backup = fmt::format("{}_corrupt_{}", key, GameHelper::TimeStamp());
   for (int n = 2; p.HasKey(backup); ++n) backup = fmt::format("{}_corrupt_{}_{}", key, GameHelper::TimeStamp(), n);
-  p.SetString(backup, text);
+  WritePrefValue(p, backup, ReadPrefValue(p, K(key)));
   p.Flush();
-  log::Errorf("GameHelper:ReadRecord => {} could not be read ({}); its text is kept under {} and it counts as absent",
+  log::Errorf("GameHelper:ReadRecord => {} could not be read ({}); its value is kept under {} and it counts as absent",
               key, why, backup);
 }
 
@@ -82,15 +86,20 @@ template <class T>
 void ReadRecord(std::string_view key, std::optional<T>& out) {
   PrefStore& p = GameHelper::Prefs();
   if (!p.HasKey(K(key))) return;
-  const std::string text = p.GetString(K(key));
-  const CipherResult plain = StringCipher::DecryptString(text);
+  const PrefValue stored = ReadPrefValue(p, K(key));
+  const std::string* text = std::get_if<std::string>(&stored);
+  if (!text) {
+    KeepCorrupt(key, "not a text");
+    return;
+  }
+  const CipherResult plain = StringCipher::DecryptString(*text);
   if (!plain) {
-    KeepCorrupt(key, text, CipherErrorText(plain.error()));
+    KeepCorrupt(key, CipherErrorText(plain.error()));
     return;
   }
   T rec;
   if (!rec.FromJsonText(plain.value())) {
-    KeepCorrupt(key, text, "not a JSON object");
+    KeepCorrupt(key, "not a JSON object");
     return;
   }
   out = std::move(rec);
@@ -183,7 +192,13 @@ GameHelperHooks& GameHelper::Hooks() { return H().hooks; }
 
 PrefStore& GameHelper::Prefs() {
   Hub& h = H();
-  if (!h.store) h.store = std::make_shared<SqlitePrefStore>();
+  if (!h.store) {
+    // The player's file store; should it stop accepting writes, the run goes on in memory.
+    h.store = std::make_shared<FallbackPrefStore>(std::make_shared<SqlitePrefStore>(), [](const std::string& why) {
+      log::Errorf("GameHelper:Prefs => progress cannot be saved on this device ({}); it is kept for this run", why);
+      if (Hooks().storeWriteFailed) Hooks().storeWriteFailed(why);
+    });
+  }
   EnsureInitialized();  // any use of the hub starts it, the plain settings included
   return *h.store;
 }
@@ -259,7 +274,9 @@ void GameHelper::EnsureInitialized() {
 
 const std::vector<std::string_view>& GameHelper::EncipheredKeys() {
   static const std::vector<std::string_view> keys{KeyMyData, KeyLevelsData, KeyDailyBonusData, KeyAppConfigData,
-                                                  KeyAdsConfigData};
+                                                  KeyAdsConfigData,
+                                                  // kept by the services layer: unconfirmed updates, the owed arrear
+                                                  "QvPendingServerUpdates", "QvArrearBonus"};
   return keys;
 }
 
@@ -304,8 +321,7 @@ void GameHelper::InitializeLevelsData(bool force) {
   }
   ReadRecord(KeyLevelsData, LevelsData);
   if (LevelsData && !LevelsData->all_levels.empty()) {
-    std::stable_sort(LevelsData->all_levels.begin(), LevelsData->all_levels.end(),
-                     [](const LevelInfo& a, const LevelInfo& b) { return a.level < b.level; });
+    if (NormalizeLevelsData()) SaveLevelsData(false);
     return;
   }
   Levels fresh;
@@ -314,6 +330,39 @@ void GameHelper::InitializeLevelsData(bool force) {
   fresh.all_levels.push_back(first);
   LevelsData = fresh;
   SaveLevelsData(false);
+}
+
+bool GameHelper::NormalizeLevelsData() {
+  if (!LevelsData) return false;
+  std::vector<LevelInfo>& all = LevelsData->all_levels;
+  std::stable_sort(all.begin(), all.end(), [](const LevelInfo& a, const LevelInfo& b) { return a.level < b.level; });
+  bool changed = false;
+  for (LevelInfo& info : all) {
+    const int32_t stars = std::clamp(info.stars, 0, kMaxLevelStars);
+    if (stars == info.stars) continue;
+    log::Warnf("GameHelper:InitializeLevelsData => level {} has {} stars; read as {}", info.level, info.stars, stars);
+    info.stars = stars;
+    changed = true;
+  }
+  // One record per level: of duplicates the one with the most stars (the first of equals) stays.
+  std::vector<LevelInfo> merged;
+  merged.reserve(all.size());
+  for (size_t i = 0; i < all.size();) {
+    size_t end = i, best = i;
+    while (end < all.size() && all[end].level == all[i].level) {
+      if (all[end].stars > all[best].stars) best = end;
+      ++end;
+    }
+    if (end - i > 1) {
+      log::Warnf("GameHelper:InitializeLevelsData => level {} had {} records; kept the one with {} stars",
+                 all[i].level, end - i, all[best].stars);
+      changed = true;
+    }
+    merged.push_back(all[best]);
+    i = end;
+  }
+  all = std::move(merged);
+  return changed;
 }
 
 void GameHelper::SaveLevelsData(bool updateOnServer) {
@@ -482,8 +531,18 @@ std::string GameHelper::PlayerDeviceId() {
 
 // ---- Coins and helps ---------------------------------------------------------------------------
 
+namespace {
+// Until the player record exists there is no balance to change: nothing is stored, sent or raised.
+bool PlayerRecordLoaded(std::string_view operation, int64_t delta) {
+  if (GameHelper::MyData) return true;
+  log::Warnf("GameHelper:{} => the player record is not loaded yet; change of {} dropped", operation, delta);
+  return false;
+}
+}  // namespace
+
 void GameHelper::UpdateTotalCoinsBy(int64_t delta) {
   EnsureInitialized();
+  if (!PlayerRecordLoaded("UpdateTotalCoinsBy", delta)) return;
   const uint64_t old = TotalCoins();
   const int64_t oldSigned = static_cast<int64_t>(std::min<uint64_t>(old, std::numeric_limits<int64_t>::max()));
   int64_t sum = 0;
@@ -498,6 +557,7 @@ void GameHelper::UpdateTotalCoinsBy(int64_t delta) {
 
 void GameHelper::UpdatePiggyBankCoinsBy(int64_t delta) {
   EnsureInitialized();
+  if (!PlayerRecordLoaded("UpdatePiggyBankCoinsBy", delta)) return;
   // The cap applies to the sum, so a stock already above it (a server copy) drops from its own value.
   const int64_t current =
       static_cast<int64_t>(std::min<uint64_t>(PiggyBankCoins(), std::numeric_limits<int64_t>::max()));
@@ -531,6 +591,7 @@ void GameHelper::SetHelpCount(HelpType type, int32_t count) {
 void GameHelper::UpdateHelpCountBy(HelpType type, int32_t delta) {
   EnsureInitialized();
   if (type != HelpType::Undo && type != HelpType::Hint && type != HelpType::Shuffle) return;
+  if (!PlayerRecordLoaded("UpdateHelpCountBy", delta)) return;
   int64_t next = static_cast<int64_t>(GetHelpCount(type)) + delta;
   next = std::clamp<int64_t>(next, 0, std::numeric_limits<int32_t>::max());
   SetHelpCount(type, static_cast<int32_t>(next));
@@ -557,7 +618,9 @@ bool GameHelper::GetLevelTileMovedStatus(int32_t level) {
 }
 
 void GameHelper::SetLevelStars(int32_t level, int32_t value, bool updateOnServer) {
-  SetLevelField(level, updateOnServer, [&](LevelInfo& i) { i.stars = value; });
+  const int32_t stars = std::clamp(value, 0, kMaxLevelStars);
+  if (stars != value) log::Warnf("GameHelper:SetLevelStars => {} stars for level {} kept as {}", value, level, stars);
+  SetLevelField(level, updateOnServer, [&](LevelInfo& i) { i.stars = stars; });
 }
 void GameHelper::SetLevelFailedCount(int32_t level, int32_t value, bool updateOnServer) {
   SetLevelField(level, updateOnServer, [&](LevelInfo& i) { i.failed_count = value; });
@@ -579,12 +642,13 @@ int32_t GameHelper::TotalStarsCollected() {
   EnsureInitialized();
   if (!LevelsData) return 0;
   const int32_t level = Level();
-  int32_t sum = 0;
+  // Stars are 0..3 per level (clamped again for records copied in from elsewhere), so the sum is small.
+  int64_t sum = 0;
   for (const LevelInfo& info : LevelsData->all_levels) {
     if (info.level > level) break;
-    sum += info.stars;
+    sum += std::clamp(info.stars, 0, kMaxLevelStars);
   }
-  return sum;
+  return static_cast<int32_t>(std::min<int64_t>(sum, std::numeric_limits<int32_t>::max()));
 }
 
 // ---- Settings ----------------------------------------------------------------------------------

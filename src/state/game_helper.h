@@ -69,6 +69,9 @@ class GameHelper {
   static void SaveMyData(std::string_view reason);
   static void InitializeLevelsData(bool force);
   static void SaveLevelsData(bool updateOnServer);
+  // Sorts the level records by level, reads stars as 0..3 and keeps one record per level (the one
+  // with the most stars), logging each repair; true when something was repaired. Run on every load.
+  static bool NormalizeLevelsData();
   static void InitializeDailyBonusData(bool force);
   static void SaveDailyBonusData();
   static void InitilizeAppConfigData();

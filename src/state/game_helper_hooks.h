@@ -37,6 +37,9 @@ struct GameHelperHooks {
       playBgMusic;
   // Binds the object's localised text to an entry; false when the object has no such text element.
   std::function<bool(GameObject& obj, const std::string& entry, const std::string& table)> setLocalizationData;
+  // The player's store stopped accepting writes; the run goes on in memory. Called once per run, so
+  // the player can be told (a toast today; an alert popup may take its place). Empty: only logged.
+  std::function<void(const std::string& why)> storeWriteFailed;
 };
 
 // Desktop defaults of the slots above.

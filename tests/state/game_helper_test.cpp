@@ -382,3 +382,77 @@ TEST_F(GameHelperTest, AutomationDumpAndTimeStampFollowTheEngine) {
 
 }  // namespace
 }  // namespace qv
+
+namespace qv {
+namespace {
+
+TEST_F(GameHelperTest, ARecordStoredWithAnotherTypeIsKeptAsideAsItWas) {
+  store->SetInt("QvMyData", 12345);
+  store->SetFloat("QvLevelsData", 2.5);
+  Launch();
+  EXPECT_EQ(GameHelper::TotalCoins(), 100u);
+  std::map<std::string, PrefValue> backups;
+  for (const std::string& k : store->Keys())
+    if (k.find("_corrupt_") != std::string::npos) backups[k.substr(0, k.find("_corrupt_"))] = ReadPrefValue(*store, k);
+  EXPECT_EQ(backups["QvMyData"], PrefValue(int64_t{12345}));
+  EXPECT_EQ(backups["QvLevelsData"], PrefValue(2.5));
+}
+
+// Stored level records as another device or an old build may have left them.
+void StoreLevels(MemoryPrefStore& store, const std::string& json) {
+  store.SetString("QvLevelsData", StringCipher::EncryptString(json).value());
+}
+
+TEST_F(GameHelperTest, StarsReadAsZeroToThreeAndTheirSumCannotOverflow) {
+  StoreLevels(*store, R"({"all_levels":[{"level":1,"stars":2147483647},{"level":2,"stars":2147483647},)"
+                      R"({"level":3,"stars":-5}]})");
+  log::ClearRecent();
+  Launch();
+  GameHelper::SetLevel(3);
+  EXPECT_EQ(GameHelper::TotalStarsCollected(), 6);
+  EXPECT_EQ(GameHelper::GetLevelStars(3), 0);
+  EXPECT_TRUE(log::RecentContains("GameHelper:InitializeLevelsData => level 1 has 2147483647 stars; read as 3"));
+  // Records put in place by other code (a server copy) are summed clamped too.
+  GameHelper::LevelsData->all_levels[0].stars = 2147483647;
+  GameHelper::LevelsData->all_levels[1].stars = 2147483647;
+  EXPECT_EQ(GameHelper::TotalStarsCollected(), 6);
+  GameHelper::SetLevelStars(3, 9, false);
+  EXPECT_EQ(GameHelper::GetLevelStars(3), 3);
+}
+
+TEST_F(GameHelperTest, DuplicateLevelRecordsMergeToTheOneWithMostStars) {
+  StoreLevels(*store, R"({"all_levels":[{"level":2,"stars":1,"played_count":4},{"level":1,"stars":3},)"
+                      R"({"level":2,"stars":3,"played_count":9},{"level":2,"stars":2},{"level":1,"stars":3,"played_count":7}]})");
+  log::ClearRecent();
+  Launch();
+  const auto& all = GameHelper::LevelsData->all_levels;
+  ASSERT_EQ(all.size(), 2u);
+  EXPECT_EQ(all[0].level, 1);
+  EXPECT_EQ(all[0].played_count, 0);  // of equals, the first stays
+  EXPECT_EQ(all[1].level, 2);
+  EXPECT_EQ(all[1].stars, 3);
+  EXPECT_EQ(all[1].played_count, 9);
+  EXPECT_TRUE(log::RecentContains("GameHelper:InitializeLevelsData => level 2 had 3 records; kept the one with 3 stars"));
+  // The merged list is what is stored (and later sent).
+  Levels stored;
+  ASSERT_TRUE(stored.FromJsonText(Plain(GameHelper::KeyLevelsData)));
+  EXPECT_EQ(stored.all_levels.size(), 2u);
+}
+
+TEST_F(GameHelperTest, ChangesBeforeThePlayerRecordLoadsSendAndRaiseNothing) {
+  GameHelper::UseStore(store);  // started, but InitializeMyData has not run
+  ASSERT_FALSE(GameHelper::MyData);
+  log::ClearRecent();
+  GameHelper::UpdateTotalCoinsBy(50);
+  GameHelper::UpdatePiggyBankCoinsBy(5);
+  GameHelper::UpdateHelpCountBy(HelpType::Hint, 1);
+  EXPECT_TRUE(ServerUpdates::Recorded().empty());
+  EXPECT_TRUE(coinEvents.empty());
+  EXPECT_TRUE(sounds.empty());
+  EXPECT_TRUE(log::RecentContains("GameHelper:UpdateTotalCoinsBy => the player record is not loaded yet; change of 50 dropped"));
+  EXPECT_TRUE(log::RecentContains("GameHelper:UpdateHelpCountBy => the player record is not loaded yet"));
+  EXPECT_FALSE(store->HasKey("QvMyData"));
+}
+
+}  // namespace
+}  // namespace qv

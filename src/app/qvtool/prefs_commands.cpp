@@ -1,4 +1,6 @@
 // "qvtool prefs" and "qvtool player": look into and change a player's preference store.
+#include <charconv>
+#include <cmath>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -6,10 +8,13 @@
 #include <string>
 
 #include <CLI/CLI.hpp>
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "app/qvtool/commands.h"
 #include "platform/core/app_paths.h"
+#include "platform/core/instance_lock.h"
+#include "platform/core/safe_json.h"
 #include "platform/prefs/sqlite_pref_store.h"
 #include "state/game_helper.h"
 #include "state/string_cipher.h"
@@ -34,89 +39,144 @@ bool IsEnciphered(const std::string& key) {
   return false;
 }
 
-// Opens the store of a data folder; none (with a message) when it has no store and `create` is off.
-std::shared_ptr<SqlitePrefStore> OpenStore(const std::string& dataDir, bool create) {
+constexpr int kFailed = 1;  // the store could not be read or written
+constexpr int kUsage = 2;   // what was typed does not fit
+
+// A writing command holds the game's lock on the data folder, so it never changes a store under a
+// running game (whose next save would undo the change).
+struct WritableStore {
+  InstanceLock lock;
+  std::shared_ptr<SqlitePrefStore> store;
+};
+
+// Opens the store of a data folder for writing; none (with a message) when it cannot be.
+std::unique_ptr<WritableStore> OpenForWriting(const std::string& command, const std::string& dataDir) {
   if (!AppPaths::SetDataDir(dataDir)) {
-    std::cerr << "qvtool: cannot use the data folder " << dataDir << "\n";
+    std::cerr << "qvtool " << command << ": cannot use the data folder " << dataDir << "\n";
     return nullptr;
   }
-  const auto path = SqlitePrefStore::DefaultPath();
-  if (!create && !std::filesystem::exists(path)) {
-    std::cerr << "qvtool: no preference store at " << path.string() << "\n";
+  auto out = std::make_unique<WritableStore>();
+  if (std::string why; !out->lock.Acquire(InstanceLock::DefaultPath(dataDir), &why)) {
+    std::cerr << "qvtool " << command << ": the game is using the data folder " << dataDir << " (" << why
+              << "); close it first\n";
     return nullptr;
   }
-  return std::make_shared<SqlitePrefStore>(path);
+  out->store = std::make_shared<SqlitePrefStore>(SqlitePrefStore::DefaultPath());
+  if (const std::string error = out->store->writeError(); !error.empty()) {
+    std::cerr << "qvtool " << command << ": " << error << "\n";
+    return nullptr;
+  }
+  return out;
 }
 
-// The store only answers typed reads, so a value's type shows as the one read that ignores its default.
+// After the writes: exit code 0, or 1 naming what was not stored.
+int Committed(const std::string& command, PrefStore& store) {
+  store.Flush();
+  const std::string error = store.writeError();
+  if (error.empty()) return 0;
+  std::cerr << "qvtool " << command << ": not stored: " << error << "\n";
+  return kFailed;
+}
+
 Json ValueOf(const PrefStore& store, const std::string& key) {
-  if (store.GetInt(key, 1) == store.GetInt(key, 2)) return store.GetInt(key);
-  if (store.GetFloat(key, 1.5) == store.GetFloat(key, 2.5)) return store.GetFloat(key);
-  const std::string text = store.GetString(key);
-  if (!IsEnciphered(key)) return text;
-  const CipherResult plain = StringCipher::DecryptString(text);
-  if (!plain) return Json{{"error", std::string(CipherErrorText(plain.error()))}, {"stored", text}};
-  Json parsed = Json::parse(plain.value(), nullptr, false);
-  if (parsed.is_discarded()) return Json{{"error", "not JSON"}, {"plain", plain.value()}};
+  const PrefValue v = ReadPrefValue(store, key);
+  if (const auto* i = std::get_if<int64_t>(&v)) return *i;
+  if (const auto* d = std::get_if<double>(&v)) return *d;
+  const auto* text = std::get_if<std::string>(&v);
+  if (!text) return nullptr;  // a value of no type we write (NULL)
+  if (!IsEnciphered(key)) return *text;
+  const CipherResult plain = StringCipher::DecryptString(*text);
+  if (!plain) return Json{{"error", std::string(CipherErrorText(plain.error()))}, {"stored", *text}};
+  Json parsed = SafeJson::Parse<Json>(plain.value(), key);
+  if (parsed.is_discarded()) {
+    if (!SafeJson::DepthWithin(plain.value()))
+      return Json{{"error", fmt::format("nested deeper than {} levels", SafeJson::kMaxDepth)},
+                  {"characters", plain.value().size()}};
+    return Json{{"error", "not JSON"}, {"plain", plain.value()}};
+  }
   return parsed;
 }
 
+// An empty folder name would quietly mean the current folder.
+bool DataDirGiven(const std::string& command, const std::string& dataDir) {
+  if (!dataDir.empty()) return true;
+  std::cerr << "qvtool " << command << ": --data-dir needs a folder name\n";
+  return false;
+}
+
 int Dump(const PrefsOptions& opt) {
-  auto store = OpenStore(opt.dataDir, false);
-  if (!store) return 1;
+  if (!DataDirGiven("prefs dump", opt.dataDir)) return kUsage;
+  // Read-only: a dump creates, moves and changes nothing, not even a missing folder.
+  const std::filesystem::path path = std::filesystem::path(opt.dataDir) / "prefs.sqlite3";
+  SqlitePrefStore store(path, SqlitePrefStore::Mode::ReadOnly);
+  if (!store.openError().empty()) {
+    std::cerr << "qvtool prefs dump: " << store.openError() << "\n";
+    return kFailed;
+  }
   Json out = Json::object();
-  for (const std::string& key : store->Keys()) out[key] = ValueOf(*store, key);
-  std::cout << out.dump(2) << "\n";
+  for (const std::string& key : store.Keys()) out[key] = ValueOf(store, key);
+  std::cout << SafeJson::Dump(out, 2) << "\n";
+  std::cout.flush();
+  if (!std::cout) {
+    std::cerr << "qvtool prefs dump: cannot write to standard output\n";
+    return kFailed;
+  }
   return 0;
 }
 
 int Set(const PrefsOptions& opt) {
+  const std::string cmd = "prefs set";
+  if (!DataDirGiven(cmd, opt.dataDir)) return kUsage;
   if (int(opt.asInt) + int(opt.asFloat) + int(opt.asText) > 1) {
     std::cerr << "qvtool prefs set: choose one of --int, --float, --text\n";
-    return 1;
+    return kUsage;
   }
-  auto store = OpenStore(opt.dataDir, true);
-  if (!store) return 1;
+  // Records are kept enciphered; a number or plain text there would make them unreadable.
+  if (IsEnciphered(opt.key) && (opt.asInt || opt.asFloat)) {
+    std::cerr << "qvtool prefs set: " << opt.key << " holds a record; give it as a JSON object, not a number\n";
+    return kUsage;
+  }
+  int64_t asInt = 0;
+  double asFloat = 0;
   if (opt.asInt) {
-    int64_t v = 0;
-    try {
-      size_t used = 0;
-      v = std::stoll(opt.value, &used);
-      if (used != opt.value.size()) throw std::invalid_argument("trailing text");
-    } catch (const std::exception&) {
-      std::cerr << "qvtool prefs set: '" << opt.value << "' is not an integer\n";
-      return 1;
+    const auto r = std::from_chars(opt.value.data(), opt.value.data() + opt.value.size(), asInt);
+    if (opt.value.empty() || r.ec != std::errc() || r.ptr != opt.value.data() + opt.value.size()) {
+      std::cerr << "qvtool prefs set: '" << opt.value << "' is not an integer of 64 bits\n";
+      return kUsage;
     }
-    store->SetInt(opt.key, v);
   } else if (opt.asFloat) {
-    double v = 0;
-    try {
-      size_t used = 0;
-      v = std::stod(opt.value, &used);
-      if (used != opt.value.size()) throw std::invalid_argument("trailing text");
-    } catch (const std::exception&) {
-      std::cerr << "qvtool prefs set: '" << opt.value << "' is not a number\n";
-      return 1;
+    const auto r = std::from_chars(opt.value.data(), opt.value.data() + opt.value.size(), asFloat);
+    // NaN and infinities cannot be stored as numbers (SQLite keeps NULL instead).
+    if (opt.value.empty() || r.ec != std::errc() || r.ptr != opt.value.data() + opt.value.size() ||
+        !std::isfinite(asFloat)) {
+      std::cerr << "qvtool prefs set: '" << opt.value << "' is not a finite number\n";
+      return kUsage;
     }
-    store->SetFloat(opt.key, v);
-  } else if (IsEnciphered(opt.key)) {
-    // Records are kept enciphered; storing plain text there would make them unreadable.
-    const Json j = Json::parse(opt.value, nullptr, false);
+  }
+  std::string enciphered;
+  if (IsEnciphered(opt.key)) {
+    const Json j = SafeJson::Parse<Json>(opt.value, opt.key);
     if (j.is_discarded() || !j.is_object()) {
-      std::cerr << "qvtool prefs set: " << opt.key << " holds a record; give it as a JSON object\n";
-      return 1;
+      std::cerr << "qvtool prefs set: " << opt.key << " holds a record; give it as a JSON object (nested at most "
+                << SafeJson::kMaxDepth << " levels)\n";
+      return kUsage;
     }
-    const CipherResult enc = StringCipher::EncryptString(j.dump());
+    const CipherResult enc = StringCipher::EncryptString(SafeJson::Dump(j));
     if (!enc) {
       std::cerr << "qvtool prefs set: " << CipherErrorText(enc.error()) << "\n";
-      return 1;
+      return kFailed;
     }
-    store->SetString(opt.key, enc.value());
-  } else {
-    store->SetString(opt.key, opt.value);
+    enciphered = enc.value();
   }
-  store->Flush();
-  return 0;
+
+  auto open = OpenForWriting(cmd, opt.dataDir);
+  if (!open) return kFailed;
+  SqlitePrefStore& store = *open->store;
+  if (opt.asInt) store.SetInt(opt.key, asInt);
+  else if (opt.asFloat) store.SetFloat(opt.key, asFloat);
+  else if (IsEnciphered(opt.key)) store.SetString(opt.key, enciphered);
+  else store.SetString(opt.key, opt.value);
+  return Committed(cmd, store);
 }
 
 // The value text as JSON of the same kind as the field's current value.
@@ -133,17 +193,19 @@ std::optional<Json> ConvertLike(const Json& current, const std::string& text) {
 }
 
 int PlayerSet(const PrefsOptions& opt) {
-  auto store = OpenStore(opt.dataDir, true);
-  if (!store) return 1;
-  GameHelper::UseStore(store);
+  const std::string cmd = "player set";
+  if (!DataDirGiven(cmd, opt.dataDir)) return kUsage;
+  auto open = OpenForWriting(cmd, opt.dataDir);
+  if (!open) return kFailed;
+  GameHelper::UseStore(open->store);
   GameHelper::InitializeMyData();  // makes the first-run record when there is none
-  if (!GameHelper::MyData) return 1;
+  if (!GameHelper::MyData) return kFailed;
   Json j = GameHelper::MyData->ToJson();
   if (!j.contains(opt.key)) {
     std::cerr << "qvtool player set: no field '" << opt.key << "'; fields:";
     for (auto it = j.begin(); it != j.end(); ++it) std::cerr << " " << it.key();
     std::cerr << "\n";
-    return 1;
+    return kUsage;
   }
   const std::optional<Json> value = ConvertLike(j[opt.key], opt.value);
   AppDefault::UserData changed = *GameHelper::MyData;
@@ -154,11 +216,13 @@ int PlayerSet(const PrefsOptions& opt) {
   if (!value || changed.ToJson()[opt.key] != *value) {
     std::cerr << "qvtool player set: '" << opt.value << "' does not fit " << opt.key << " (" << j[opt.key].type_name()
               << ")\n";
-    return 1;
+    return kUsage;
   }
   GameHelper::MyData = changed;
   GameHelper::SaveMyData("qvtool player set " + opt.key);
-  std::cout << GameHelper::MyData->ToJson().dump(2) << "\n";
+  // The record is shown only once it is stored.
+  if (const int rc = Committed(cmd, *open->store); rc != 0) return rc;
+  std::cout << SafeJson::Dump(GameHelper::MyData->ToJson(), 2) << "\n";
   return 0;
 }
 

@@ -10,6 +10,7 @@
 #include "platform/core/log.h"
 #include "platform/render/renderer2d.h"
 #include "platform/render/texture_cache.h"
+#include "platform/core/safe_json.h"
 
 namespace qv {
 namespace {
@@ -43,7 +44,7 @@ float Num(const nlohmann::json& arr, size_t i, float def) {
 std::optional<Sheet> ReadSheet(const std::filesystem::path& sheetPath, const Texture& tex) {
   auto text = Assets::ReadFile(sheetPath);
   if (!text) return std::nullopt;
-  const nlohmann::json doc = nlohmann::json::parse(*text, nullptr, false);
+  const nlohmann::json doc = SafeJson::Parse(*text, sheetPath.string());
   if (doc.is_discarded() || !doc.is_object() || !doc.value("sprites", nlohmann::json()).is_array()) {
     log::Errorf("ImageAssets:LoadSheet => '{}' is malformed; the picture is used whole", sheetPath.string());
     return std::nullopt;

@@ -6,6 +6,7 @@
 #include "platform/assets/asset_paths.h"
 #include "platform/core/game_object.h"
 #include "platform/core/log.h"
+#include "platform/core/safe_json.h"
 
 namespace qv {
 namespace {
@@ -144,7 +145,7 @@ GameObject* Templates::Instantiate(std::string_view name, GameObject* parent) {
     log::Errorf("Templates:Instantiate => cannot read '{}'", path->string());
     return nullptr;
   }
-  json node = json::parse(*text, nullptr, false);
+  json node = SafeJson::Parse<json>(*text, path->string());
   if (node.is_discarded()) {
     log::Errorf("Templates:Instantiate => '{}' is not valid JSON", path->string());
     return nullptr;

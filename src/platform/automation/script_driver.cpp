@@ -1,15 +1,17 @@
 #include "platform/automation/script_driver.h"
 
-#include <fstream>
 #include <iostream>
 
 #include "platform/automation/state_dump.h"
 #include "platform/core/app_pause.h"
 #include "platform/core/engine.h"
+#include "platform/core/file_write.h"
 #include "platform/core/game_object.h"
 #include "platform/core/log.h"
 #include "platform/core/reachability.h"
+#include "platform/core/safe_json.h"
 #include "platform/core/scene_manager.h"
+#include "platform/core/stop_signal.h"
 #include "platform/render/renderer2d.h"
 #include "platform/time/game_clock.h"
 #include "platform/time/wall_clock.h"
@@ -65,6 +67,11 @@ ScriptDriver::TileLocator& Locator() {
   static ScriptDriver::TileLocator locator;
   return locator;
 }
+
+ScriptDriver::NameResolver& Resolver() {
+  static ScriptDriver::NameResolver resolver;
+  return resolver;
+}
 }  // namespace
 
 ScriptDriver::ScriptDriver(Engine& engine, Script script, Screenshot screenshot)
@@ -75,7 +82,11 @@ ScriptDriver::ScriptDriver(Engine& engine, Script script, Screenshot screenshot)
 
 // Lookup
 
+void ScriptDriver::SetNameResolver(NameResolver resolver) { Resolver() = std::move(resolver); }
+
 GameObject* ScriptDriver::FindActive(std::string_view nameOrPath) {
+  if (Resolver())
+    if (GameObject* g = Resolver()(nameOrPath); g && Usable(*g)) return g;
   const size_t slash = nameOrPath.find('/');
   if (slash == std::string_view::npos)
     return OverRoots([&](GameObject& r) { return FirstByName(r, nameOrPath); });
@@ -162,14 +173,19 @@ bool ScriptDriver::Execute(const ScriptCommand& c, bool& quit) {
       engine_.wallClock().Advance(c.seconds);
       return true;
     case K::Dump: {
-      const std::string text = StateDump::Build(engine_).dump();
+      const std::string text = SafeJson::Dump(StateDump::Build(engine_));
       if (c.text.empty()) {
+        // One line, flushed, so a program reading standard output sees it before it sends the next command.
         *out_ << text << std::endl;
+        if (!*out_) {
+          Fail(c, "cannot write the dump to standard output");
+          return false;
+        }
         return true;
       }
-      std::ofstream f(c.text, std::ios::binary | std::ios::trunc);
-      if (!(f << text << '\n') || !f.flush()) {
-        Fail(c, "cannot write the dump to '" + c.text + "'");
+      std::string why;
+      if (!WriteFileWhole(c.text, text + "\n", &why)) {
+        Fail(c, "cannot write the dump to '" + c.text + "': " + why);
         return false;
       }
       return true;
@@ -187,7 +203,30 @@ bool ScriptDriver::Execute(const ScriptCommand& c, bool& quit) {
   return true;
 }
 
+std::optional<int> ScriptDriver::ReadStreamedLine() {
+  const std::optional<LineReader::Line> line = source_();
+  if (!line) {
+    if (StopSignal::Pending()) return StopSignal::ExitCode();
+    return kExitOk;  // the end of input ends the script
+  }
+  ++streamLine_;
+  std::string error;
+  std::optional<ScriptCommand> c;
+  if (line->tooLong) {
+    error = script_.name() + ":" + std::to_string(streamLine_) + ": the line is longer than " +
+            std::to_string(Script::kMaxLineBytes) + " bytes";
+  } else if (Script::ParseLine(line->text, streamLine_, script_.name(), c, &error)) {
+    if (c) script_.Add(std::move(*c));
+    return std::nullopt;
+  }
+  *err_ << error << std::endl;
+  log::Errorf("ScriptDriver:Run => {}", error);
+  return kExitFailed;
+}
+
 std::optional<int> ScriptDriver::BeforeFrame() {
+  // Ctrl-C or SIGTERM stop the script at once, even in the middle of a long wait.
+  if (StopSignal::Pending()) return StopSignal::ExitCode();
   for (;;) {
     if (!ops_.empty()) {
       Op& op = ops_.front();
@@ -211,7 +250,11 @@ std::optional<int> ScriptDriver::BeforeFrame() {
           return std::nullopt;
       }
     }
-    if (next_ >= script_.commands().size()) return kExitOk;
+    if (next_ >= script_.commands().size()) {
+      if (!source_) return kExitOk;
+      if (std::optional<int> code = ReadStreamedLine()) return code;
+      continue;
+    }
     const ScriptCommand& c = script_.commands()[next_++];
     bool quit = false;
     if (!Execute(c, quit)) return kExitFailed;

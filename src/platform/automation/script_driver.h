@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/automation/line_reader.h"
 #include "platform/automation/script.h"
 #include "platform/core/math.h"
 #include "platform/input/input_system.h"
@@ -28,8 +29,13 @@ class ScriptDriver {
 
   ScriptDriver(Engine& engine, Script script, Screenshot screenshot);
 
+  // After the script's own commands, further lines come from `source` as they arrive (standard input
+  // driven by another program), each checked and run in turn; the end of input ends the script.
+  using LineSource = std::function<std::optional<LineReader::Line>()>;
+  void StreamFrom(LineSource source) { source_ = std::move(source); }
+
   // Runs the commands due before the next frame. Nothing: step a frame and call again; a value: the
-  // script is over with that exit code.
+  // script is over with that exit code (128 + the signal when SIGINT or SIGTERM stopped it).
   std::optional<int> BeforeFrame();
 
   // Where dumps (stdout) and failures (stderr) are written; tests capture them.
@@ -46,6 +52,10 @@ class ScriptDriver {
   static void SetTileLocator(TileLocator locator);
   // The active tile object of the index; nothing when there is no board, nullptr when there is no such tile.
   static std::optional<GameObject*> FindTile(long long index);
+  // A game layer may resolve names before the scene-wide search (the popups on top of the screen);
+  // the resolver returns nullptr for names that are not its own.
+  using NameResolver = std::function<GameObject*(std::string_view nameOrPath)>;
+  static void SetNameResolver(NameResolver resolver);
   // Centre of the object's screen rectangle, or of its position when it shows nothing.
   static Vec2 TapPoint(const GameObject& obj);
 
@@ -60,6 +70,8 @@ class ScriptDriver {
 
   // Runs one command; false when it failed (message written).
   bool Execute(const ScriptCommand& c, bool& quit);
+  // Reads, checks and adds the next streamed line; an exit code when the stream ended or was bad.
+  std::optional<int> ReadStreamedLine();
   void Fail(const ScriptCommand& c, const std::string& what);
   void QueueTap(const Vec2& at);
 
@@ -70,6 +82,8 @@ class ScriptDriver {
   std::ostream* out_;
   std::ostream* err_;
   size_t next_ = 0;
+  LineSource source_;
+  int streamLine_ = 0;
   std::deque<Op> ops_;
 };
 

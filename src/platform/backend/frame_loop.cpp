@@ -6,6 +6,7 @@
 
 #include "platform/backend/backend.h"
 #include "platform/core/engine.h"
+#include "platform/core/stop_signal.h"
 
 namespace qv {
 namespace {
@@ -26,6 +27,8 @@ int FrameLoop::Run(Engine& engine, Backend& backend, const FrameLoopOptions& opt
   auto deadline = last + framePeriod;
   bool first = true;
   while (backend.PollEvents()) {
+    // SIGINT / SIGTERM end the run with the conventional status.
+    if (StopSignal::Pending()) return StopSignal::ExitCode();
     if (beforeFrame)
       if (std::optional<int> code = beforeFrame()) return *code;
 

@@ -20,7 +20,7 @@ class FrameLoop {
   // Called before each frame; returns an exit code to stop the loop, nothing to go on.
   using BeforeFrame = std::function<std::optional<int>()>;
 
-  // Runs until `beforeFrame` stops it or the player quits (exit code 0).
+  // Runs until `beforeFrame` stops it, the player quits (exit code 0) or a stop signal came (128 + it).
   static int Run(Engine& engine, Backend& backend, const FrameLoopOptions& options, BeforeFrame beforeFrame = {});
 };
 

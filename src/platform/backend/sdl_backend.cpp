@@ -9,6 +9,7 @@
 #include "platform/input/input_system.h"
 #include "platform/render/draw_list_painter.h"
 #include "platform/render/renderer2d.h"
+#include "platform/render/software_render.h"
 
 namespace qv {
 
@@ -169,9 +170,8 @@ bool SdlBackend::SaveScreenshot(const std::string& path) {
   bool ok = shot && SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, shot->pixels, shot->pitch) == 0;
   if (!ok) {
     log::Errorf("SdlBackend:SaveScreenshot => cannot read the frame: {}", SDL_GetError());
-  } else if (IMG_SavePNG(shot, path.c_str()) != 0) {
-    log::Errorf("SdlBackend:SaveScreenshot => cannot write '{}': {}", path, IMG_GetError());
-    ok = false;
+  } else {
+    ok = SoftwareRender::WritePng(shot, path);
   }
   if (shot) SDL_FreeSurface(shot);
   SDL_RenderPresent(renderer_);

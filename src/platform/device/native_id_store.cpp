@@ -1,8 +1,5 @@
 #include "platform/device/native_id_store.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -12,27 +9,12 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/core/app_paths.h"
+#include "platform/core/file_write.h"
 #include "platform/core/log.h"
 #include "platform/core/move_aside.h"
+#include "platform/core/safe_json.h"
 
 namespace qv {
-namespace {
-
-bool WriteAll(int fd, const std::string& data) {
-  size_t done = 0;
-  while (done < data.size()) {
-    const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-
-}  // namespace
-
 std::filesystem::path NativeIdStore::DefaultPath() { return AppPaths::DataDir() / "native_ids.json"; }
 
 NativeIdStore::NativeIdStore(std::filesystem::path path) : path_(std::move(path)) {}
@@ -70,7 +52,7 @@ std::map<std::string, std::string> NativeIdStore::Load() {
       log::Errorf("NativeIdStore:Load => cannot read '{}': {}", path_.string(), std::strerror(errno));
       canWrite_ = false;
     } else {
-      const nlohmann::json doc = nlohmann::json::parse(text.str(), nullptr, false);
+      const nlohmann::json doc = SafeJson::Parse(text.str(), path_.string());
       std::string problem;
       if (doc.is_discarded()) {
         problem = "not JSON";
@@ -99,39 +81,15 @@ std::map<std::string, std::string> NativeIdStore::Load() {
 bool NativeIdStore::Save(const std::map<std::string, std::string>& values) {
   nlohmann::json doc = nlohmann::json::object();
   for (const auto& [k, v] : values) doc[k] = v;
-  const std::string text = doc.dump(2) + "\n";
+  const std::string text = SafeJson::Dump(doc, 2) + "\n";
 
   std::error_code ec;
-  const std::filesystem::path dir = path_.has_parent_path() ? path_.parent_path() : std::filesystem::path(".");
-  std::filesystem::create_directories(dir, ec);
-  const std::filesystem::path temp = path_.string() + ".tmp-" + std::to_string(::getpid());
-
+  if (path_.has_parent_path()) std::filesystem::create_directories(path_.parent_path(), ec);
   // Temp file, fsync, rename, fsync of the folder: a crash leaves either the old file or the new one.
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) {
-    log::Errorf("NativeIdStore:Save => cannot write '{}': {}; ids kept in memory for this run", temp.string(),
-                std::strerror(errno));
+  std::string why;
+  if (!WriteFileWhole(path_, text, &why, 0600)) {
+    log::Errorf("NativeIdStore:Save => cannot write '{}' ({}); ids kept in memory for this run", path_.string(), why);
     return false;
-  }
-  const bool written = WriteAll(fd, text) && ::fsync(fd) == 0;
-  const int writeErr = errno;
-  ::close(fd);
-  if (!written) {
-    log::Errorf("NativeIdStore:Save => cannot write '{}': {}; ids kept in memory for this run", temp.string(),
-                std::strerror(writeErr));
-    std::filesystem::remove(temp, ec);
-    return false;
-  }
-  if (::rename(temp.c_str(), path_.c_str()) != 0) {
-    log::Errorf("NativeIdStore:Save => cannot replace '{}': {}; ids kept in memory for this run", path_.string(),
-                std::strerror(errno));
-    std::filesystem::remove(temp, ec);
-    return false;
-  }
-  const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirFd >= 0) {
-    ::fsync(dirFd);
-    ::close(dirFd);
   }
   return true;
 }

@@ -7,6 +7,7 @@
 
 #include "platform/assets/asset_paths.h"
 #include "platform/core/log.h"
+#include "platform/core/safe_json.h"
 
 namespace qv {
 namespace {
@@ -33,18 +34,20 @@ bool ValidCode(const std::string& code) {
 
 }  // namespace
 
+// Each name is what the language calls itself ("한국어", not "한국인", a Korean person; "Filipino", not
+// "Pilipinas", the country), so readers find their language under its own word.
 const std::vector<LocaleInfo>& LocaleList::BuiltIn() {
   static const std::vector<LocaleInfo> list{
       {"en", "English"},       {"fr", "Français"},   {"id", "Indonesia"},  {"pl", "Polski"},
       {"ru", "Русский"},       {"es", "Español"},    {"vi", "Tiếng Việt"}, {"pt", "Português"},
-      {"it", "Italiano"},      {"nl", "Nederlands"}, {"ja", "日本語"},     {"fil", "Pilipinas"},
-      {"ko", "한국인"},        {"th", "แบบไทย"},     {"zh-Hans", "中国人"},
+      {"it", "Italiano"},      {"nl", "Nederlands"}, {"ja", "日本語"},     {"fil", "Filipino"},
+      {"ko", "한국어"},        {"th", "ไทย"},     {"zh-Hans", "中文"},
   };
   return list;
 }
 
 std::vector<LocaleInfo> LocaleList::Parse(std::string_view text, std::string_view source) {
-  const nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
+  const nlohmann::json doc = SafeJson::Parse(text, source);
   if (doc.is_discarded() || !doc.is_object() || !doc.contains("locales") || !doc["locales"].is_array()) {
     log::Errorf("LocaleList:Parse => '{}' is not a locale list", source);
     return {};

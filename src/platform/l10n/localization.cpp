@@ -84,9 +84,11 @@ void Localization::LoadTables() {
   FontLibrary::Get().SetDefaultLocale(code);
   table_ = LoadTable(code);
   tableBroken_ = !table_.has_value();
+  // English stands in for a broken table and for entries a language does not have yet (a key
+  // added to the English table before the others are filled).
   if (code == kFallbackCode) {
     fallback_.reset();
-  } else if (tableBroken_ && !fallback_) {
+  } else if (!fallback_) {
     fallback_ = LoadTable(std::string(kFallbackCode));
   }
   if (tableBroken_)
@@ -125,13 +127,15 @@ std::string Localization::GetText(std::string_view key, const std::vector<std::s
   Initialize();
   std::optional<std::string> pattern;
   if (table_) pattern = table_->Find(table, key);
-  else if (fallback_) pattern = fallback_->Find(table, key);
-  if (!pattern) {
+  const bool missingHere = table_ && !pattern;
+  if (!pattern && fallback_) pattern = fallback_->Find(table, key);
+  if (missingHere || !pattern) {
     std::string id = SelectedLocale().code + "/" + std::string(table) + "/" + std::string(key);
     if (reportedMissing_.insert(id).second)
-      log::Warnf("Localization:GetText => missing entry '{}' of table '{}' in '{}'", key, table, SelectedLocale().code);
-    return std::string(key);
+      log::Warnf("Localization:GetText => missing entry '{}' of table '{}' in '{}', showing {}", key, table,
+                 SelectedLocale().code, pattern ? "English" : "the key");
   }
+  if (!pattern) return std::string(key);
   return StringTable::Format(*pattern, args);
 }
 

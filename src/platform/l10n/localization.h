@@ -46,8 +46,9 @@ class Localization {
   bool SelectLocale(int index);
   bool SelectLocale(std::string_view code);
 
-  // The entry filled with its positional arguments. A missing entry shows its key (logged once per
-  // language and key); before initialisation the service initialises itself.
+  // The entry filled with its positional arguments. An entry the language lacks shows the English
+  // text, one English lacks too shows its key (either logged once per language and key); before
+  // initialisation the service initialises itself. HasEntry tells whether the language has it.
   std::string GetText(std::string_view key, const std::vector<std::string>& args = {},
                       std::string_view table = kTexts);
   bool HasEntry(std::string_view key, std::string_view table = kTexts);

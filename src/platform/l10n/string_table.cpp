@@ -3,11 +3,12 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/core/log.h"
+#include "platform/core/safe_json.h"
 
 namespace qv {
 
 std::optional<StringTable> StringTable::Parse(std::string_view text, std::string_view source) {
-  const nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
+  const nlohmann::json doc = SafeJson::Parse(text, source);
   if (doc.is_discarded() || !doc.is_object()) {
     log::Errorf("StringTable:Parse => '{}' is not a JSON object", source);
     return std::nullopt;

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace qv {
@@ -26,6 +27,18 @@ class PrefStore {
   virtual void DeleteAll() = 0;
   // Every write before this call is on disk when it returns.
   virtual void Flush() = 0;
+
+  // Write failures: the first write, delete or commit since the last ClearWriteError that did not
+  // reach the store, as "what: why"; empty while everything went through. A store may refuse
+  // further writes until the error is cleared.
+  virtual std::string writeError() const { return {}; }
+  virtual void ClearWriteError() {}
 };
+
+// One stored value of whatever type it was written with; monostate when the key is absent.
+using PrefValue = std::variant<std::monostate, int64_t, double, std::string>;
+PrefValue ReadPrefValue(const PrefStore& store, const std::string& key);
+// Writes the value with its own type; monostate deletes the key.
+void WritePrefValue(PrefStore& store, const std::string& key, const PrefValue& value);
 
 }  // namespace qv

@@ -4,6 +4,8 @@
 
 #include <system_error>
 
+#include <fmt/format.h>
+
 #include "platform/core/app_paths.h"
 #include "platform/core/log.h"
 #include "platform/core/move_aside.h"
@@ -14,23 +16,23 @@ namespace {
 // One table; the value column has no declared type, so each value keeps the type it was written with.
 constexpr const char* kCreateSchema = "CREATE TABLE prefs (key TEXT PRIMARY KEY NOT NULL, value) WITHOUT ROWID";
 
-// Result codes that mean the file itself cannot serve as a store: not a database, damaged, or
-// unreadable. Busy, locked and out-of-memory are passing troubles and never move a file.
-bool IsUnusableFile(int rc) {
+// Result codes that mean the file's content cannot serve as a store: not a database, damaged, or
+// not laid out as ours. Busy, locked, permissions and I/O troubles say nothing about the content and
+// never move a file: a healthy store must not look reset to the player because of its surroundings.
+bool IsDamagedContent(int rc) {
   switch (rc & 0xff) {
     case SQLITE_NOTADB:
     case SQLITE_CORRUPT:
     case SQLITE_FORMAT:
     case SQLITE_SCHEMA:
-    case SQLITE_CANTOPEN:
-    case SQLITE_READONLY:
-    case SQLITE_PERM:
-    case SQLITE_IOERR:
       return true;
     default:
       return false;
   }
 }
+
+// The journal files SQLite keeps beside the store.
+constexpr const char* kSideSuffixes[] = {"-wal", "-shm", "-journal"};
 
 // Steps a statement that was bound by the caller and resets it afterwards.
 struct StmtScope {
@@ -51,15 +53,12 @@ void BindKey(sqlite3_stmt* s, const std::string& key) {
 
 std::filesystem::path SqlitePrefStore::DefaultPath() { return AppPaths::DataDir() / "prefs.sqlite3"; }
 
-SqlitePrefStore::SqlitePrefStore(std::filesystem::path path) : path_(std::move(path)) {
-  std::error_code ec;
-  if (path_.has_parent_path()) std::filesystem::create_directories(path_.parent_path(), ec);
-  if (OpenFile()) return;
-  // A bad file was moved aside: a fresh store can start in its place.
-  if (!movedAside_.empty() && OpenFile()) return;
-  log::Errorf("SqlitePrefStore:Open => cannot use '{}'; preferences are kept in memory for this run",
-              path_.string());
-  OpenInMemory();
+SqlitePrefStore::SqlitePrefStore(std::filesystem::path path, Mode mode) : path_(std::move(path)) {
+  if (mode == Mode::ReadOnly) {
+    OpenReadOnly();
+  } else {
+    OpenReadWrite();
+  }
 }
 
 SqlitePrefStore::~SqlitePrefStore() {
@@ -69,6 +68,58 @@ SqlitePrefStore::~SqlitePrefStore() {
 
 // Opening
 
+void SqlitePrefStore::OpenReadWrite() {
+  std::error_code ec;
+  if (path_.has_parent_path()) std::filesystem::create_directories(path_.parent_path(), ec);
+  MoveAsideBadSideFiles();
+  if (OpenFile()) return;
+  // A bad file was moved aside: a fresh store can start in its place.
+  if (!movedAside_.empty() && OpenFile()) return;
+  // A store we may not write can still be read, so the player's data shows; writes report failures.
+  std::string why;
+  if (movedAside_.empty() && std::filesystem::is_regular_file(path_, ec) && TryOpenReadOnly(&why)) {
+    readOnly_ = true;
+    writeError_ = "the store '" + path_.string() + "' can be read but not written";
+    log::Errorf("SqlitePrefStore:Open => '{}' can be read but not written; it is open read-only", path_.string());
+    return;
+  }
+  Close();
+  log::Errorf("SqlitePrefStore:Open => cannot use '{}'; preferences are kept in memory for this run",
+              path_.string());
+  writeError_ = "the store '" + path_.string() + "' cannot be opened; preferences are kept in memory";
+  OpenInMemory();
+}
+
+void SqlitePrefStore::OpenReadOnly() {
+  readOnly_ = true;
+  std::error_code ec;
+  if (!std::filesystem::exists(path_, ec)) {
+    openError_ = "no preference store at '" + path_.string() + "'";
+  } else if (!std::filesystem::is_regular_file(path_, ec)) {
+    openError_ = "'" + path_.string() + "' is not a file";
+  } else if (std::string why; !TryOpenReadOnly(&why)) {
+    openError_ = "'" + path_.string() + "' cannot be read: " + why;
+  }
+  if (!openError_.empty()) {
+    Close();
+    log::Errorf("SqlitePrefStore:Open => {}", openError_);
+  }
+}
+
+bool SqlitePrefStore::TryOpenReadOnly(std::string* why) {
+  Close();
+  int rc = sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READONLY, nullptr);
+  if (rc != SQLITE_OK) {
+    *why = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
+    return false;
+  }
+  sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+  bool empty = false;
+  if (!CheckOrCreateSchema(false, &rc, why, &empty)) return false;
+  // An empty database has no table yet: every read gives its default.
+  return empty || Prepare();
+}
+
 bool SqlitePrefStore::OpenFile() {
   int rc = SQLITE_OK;
   std::string why;
@@ -76,7 +127,9 @@ bool SqlitePrefStore::OpenFile() {
   Close();
   std::error_code ec;
   const bool exists = std::filesystem::exists(path_, ec) || std::filesystem::is_symlink(path_, ec);
-  if (exists && IsUnusableFile(rc) && movedAside_.empty()) {
+  // A folder or other non-file in the store's place holds no store: it may be moved like damaged content.
+  const bool notAFile = exists && !std::filesystem::is_regular_file(path_, ec);
+  if (exists && (IsDamagedContent(rc) || notAFile) && movedAside_.empty()) {
     MoveAside(why);
   } else {
     log::Errorf("SqlitePrefStore:Open => '{}': {}", path_.string(), why);
@@ -94,19 +147,28 @@ bool SqlitePrefStore::TryOpen(int* rc, std::string* why) {
   if (*rc != SQLITE_OK) return fail(*rc, db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(*rc));
   // SQLite quietly falls back to read-only for a write-protected file; we could never save into it.
   if (sqlite3_db_readonly(db_, "main") == 1) return fail(SQLITE_READONLY, "the file is read-only");
-  sqlite3_busy_timeout(db_, 1000);
+  sqlite3_busy_timeout(db_, kBusyTimeoutMs);
   // Checked before anything is changed, so a file that is not ours is moved aside exactly as it was.
-  if (!CheckOrCreateSchema(rc, why)) return false;
+  bool empty = false;
+  if (!CheckOrCreateSchema(true, rc, why, &empty)) return false;
   // WAL with a full sync on every commit: a committed Flush survives a kill or a power cut. Where WAL
   // cannot be had, the rollback journal with the same sync level is just as durable.
   int code = sqlite3_exec(db_, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
   if (code == SQLITE_OK) code = sqlite3_exec(db_, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
   if (code != SQLITE_OK) return fail(code, sqlite3_errmsg(db_));
+  // Can we write at all? A journal we may only read makes every later write fail; better to know now.
+  // Another connection's lock (busy) is passing and does not count.
+  sqlite3_busy_timeout(db_, 0);  // a lock held elsewhere answers at once; that is all the probe needs
+  code = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+  if (code == SQLITE_OK) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+  if (code != SQLITE_OK && (code & 0xff) != SQLITE_BUSY && (code & 0xff) != SQLITE_LOCKED)
+    return fail(code, sqlite3_errmsg(db_));
   if (!Prepare()) return fail(SQLITE_ERROR, "cannot prepare statements");
   return true;
 }
 
-bool SqlitePrefStore::CheckOrCreateSchema(int* rc, std::string* why) {
+bool SqlitePrefStore::CheckOrCreateSchema(bool create, int* rc, std::string* why, bool* empty) {
   auto fail = [&](int code, std::string text) {
     *rc = code;
     *why = std::move(text);
@@ -129,7 +191,8 @@ bool SqlitePrefStore::CheckOrCreateSchema(int* rc, std::string* why) {
   sqlite3_finalize(s);
 
   if (tables.empty()) {
-    if (!Exec(kCreateSchema)) return fail(sqlite3_errcode(db_), sqlite3_errmsg(db_));
+    *empty = true;
+    if (create && !Exec(kCreateSchema)) return fail(sqlite3_errcode(db_), sqlite3_errmsg(db_));
     return true;
   }
   if (tables.size() != 1 || tables[0] != "prefs") return fail(SQLITE_FORMAT, "unexpected tables");
@@ -160,6 +223,24 @@ void SqlitePrefStore::MoveAside(const std::string& why) {
   movedAside_ = *moved;
   log::Errorf("SqlitePrefStore:Open => '{}' is unreadable ({}); moved to '{}', starting a fresh store",
               path_.string(), why, moved->string());
+}
+
+// A folder (or device, or pipe) where SQLite wants a journal holds no journal: moving it lets the
+// healthy store open as it is.
+void SqlitePrefStore::MoveAsideBadSideFiles() {
+  for (const char* suffix : kSideSuffixes) {
+    const std::filesystem::path side = path_.string() + suffix;
+    std::error_code ec;
+    const auto st = std::filesystem::symlink_status(side, ec);
+    if (ec || !std::filesystem::exists(st) || std::filesystem::is_regular_file(st)) continue;
+    const auto moved = MoveFileAside(side, ec);
+    if (moved)
+      log::Errorf("SqlitePrefStore:Open => '{}' is not a journal file; moved to '{}', the store is kept",
+                  side.string(), moved->string());
+    else
+      log::Errorf("SqlitePrefStore:Open => '{}' is not a journal file and cannot be moved aside: {}", side.string(),
+                  ec.message());
+  }
 }
 
 void SqlitePrefStore::OpenInMemory() {
@@ -253,62 +334,82 @@ std::vector<std::string> SqlitePrefStore::Keys() const {
   return out;
 }
 
-// Writes: batched in one transaction that Flush commits.
+// Writes: batched in one transaction that Flush commits. A write that does not reach the store is
+// logged and kept as writeError(), so callers can tell a lost write from a saved one.
 
-void SqlitePrefStore::BeginIfNeeded() {
-  if (inTransaction_ || !db_) return;
-  inTransaction_ = Exec("BEGIN IMMEDIATE");
+void SqlitePrefStore::NoteWriteError(const char* what, const std::string& key, const std::string& why) {
+  const std::string text = key.empty() ? fmt::format("{}: {}", what, why) : fmt::format("{} '{}': {}", what, key, why);
+  log::Errorf("SqlitePrefStore:{} => not written: {}", what, text);
+  if (writeError_.empty()) writeError_ = text;
+}
+
+void SqlitePrefStore::ClearWriteError() { writeError_.clear(); }
+
+bool SqlitePrefStore::CanWrite(const char* what, const std::string& key) {
+  if (readOnly_ || !db_) {
+    NoteWriteError(what, key, "the store is open read-only");
+    return false;
+  }
+  // After a failure nothing more is tried on the file (each try could wait out the busy time-out
+  // again) until the caller has seen it and cleared it. A store in memory keeps taking writes.
+  if (!writeError_.empty() && !inMemory_) return false;
+  return BeginIfNeeded(what, key);
+}
+
+bool SqlitePrefStore::BeginIfNeeded(const char* what, const std::string& key) {
+  if (inTransaction_) return true;
+  if (sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    NoteWriteError(what, key, sqlite3_errmsg(db_));
+    return false;
+  }
+  inTransaction_ = true;
+  return true;
 }
 
 void SqlitePrefStore::SetInt(const std::string& key, int64_t value) {
-  if (!set_) return;
-  BeginIfNeeded();
+  if (!CanWrite("SetInt", key)) return;
   StmtScope scope(set_);
   BindKey(set_, key);
   sqlite3_bind_int64(set_, 2, value);
-  if (sqlite3_step(set_) != SQLITE_DONE)
-    log::Errorf("SqlitePrefStore:SetInt => '{}' not written: {}", key, sqlite3_errmsg(db_));
+  if (sqlite3_step(set_) != SQLITE_DONE) NoteWriteError("SetInt", key, sqlite3_errmsg(db_));
 }
 
 void SqlitePrefStore::SetFloat(const std::string& key, double value) {
-  if (!set_) return;
-  BeginIfNeeded();
+  if (!CanWrite("SetFloat", key)) return;
   StmtScope scope(set_);
   BindKey(set_, key);
   sqlite3_bind_double(set_, 2, value);
-  if (sqlite3_step(set_) != SQLITE_DONE)
-    log::Errorf("SqlitePrefStore:SetFloat => '{}' not written: {}", key, sqlite3_errmsg(db_));
+  if (sqlite3_step(set_) != SQLITE_DONE) NoteWriteError("SetFloat", key, sqlite3_errmsg(db_));
 }
 
 void SqlitePrefStore::SetString(const std::string& key, const std::string& value) {
-  if (!set_) return;
-  BeginIfNeeded();
+  if (!CanWrite("SetString", key)) return;
   StmtScope scope(set_);
   BindKey(set_, key);
   sqlite3_bind_text(set_, 2, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
-  if (sqlite3_step(set_) != SQLITE_DONE)
-    log::Errorf("SqlitePrefStore:SetString => '{}' not written: {}", key, sqlite3_errmsg(db_));
+  if (sqlite3_step(set_) != SQLITE_DONE) NoteWriteError("SetString", key, sqlite3_errmsg(db_));
 }
 
 void SqlitePrefStore::DeleteKey(const std::string& key) {
-  if (!del_) return;
-  BeginIfNeeded();
+  if (!CanWrite("DeleteKey", key)) return;
   StmtScope scope(del_);
   BindKey(del_, key);
-  if (sqlite3_step(del_) != SQLITE_DONE)
-    log::Errorf("SqlitePrefStore:DeleteKey => '{}' not deleted: {}", key, sqlite3_errmsg(db_));
+  if (sqlite3_step(del_) != SQLITE_DONE) NoteWriteError("DeleteKey", key, sqlite3_errmsg(db_));
 }
 
 void SqlitePrefStore::DeleteAll() {
-  if (!db_) return;
-  BeginIfNeeded();
-  Exec("DELETE FROM prefs");
+  if (!CanWrite("DeleteAll", "")) return;
+  if (sqlite3_exec(db_, "DELETE FROM prefs", nullptr, nullptr, nullptr) != SQLITE_OK)
+    NoteWriteError("DeleteAll", "", sqlite3_errmsg(db_));
 }
 
 void SqlitePrefStore::Flush() {
   if (!db_ || !inTransaction_) return;
-  if (!Exec("COMMIT")) log::Error("SqlitePrefStore:Flush => the last writes are not on disk");
-  // A failed commit may have rolled back on its own; follow what SQLite says.
+  if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    NoteWriteError("Flush", "", std::string(sqlite3_errmsg(db_)) + "; the last writes are not on disk");
+    // A commit that cannot go through must not hold the writes for later: they are reported lost.
+    if (sqlite3_get_autocommit(db_) == 0) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  }
   inTransaction_ = sqlite3_get_autocommit(db_) == 0;
 }
 

@@ -15,6 +15,8 @@ class SoftwareRender {
   static SDL_Surface* RenderFrame(Renderer2D& renderer, int width, int height);
   // The current frame as a PNG file; false (logged) when it cannot be made or written.
   static bool SavePng(Renderer2D& renderer, int width, int height, const std::string& path);
+  // Encodes the surface as PNG and writes the file whole or not at all; false (logged) on failure.
+  static bool WritePng(SDL_Surface* surface, const std::string& path);
 };
 
 }  // namespace qv

@@ -1,7 +1,12 @@
 #include "platform/text/text_layout.h"
 
+#include <unicode/brkiter.h>
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "platform/text/rich_text.h"
 #include "platform/text/utf8.h"
@@ -22,6 +27,7 @@ struct Cluster {
   char32_t base = 0;
   char32_t last = 0;
   bool space = false;
+  bool breakBefore = false;  // a line may begin here (between two Thai words)
   bool newline = false;
   bool cjk = false;
 };
@@ -86,7 +92,8 @@ std::vector<Cluster> Clusterize(std::string_view markup, const TextSettings& s, 
       Cluster c;
       c.base = c.last = cp;
       c.color = color;
-      c.space = utf8::IsSpace(cp);
+      // A no-break space (French "Parfait !") joins its neighbours: it is no place to wrap.
+      c.space = utf8::IsSpace(cp) && cp != 0x00A0 && cp != 0x202F;
       c.cjk = utf8::IsCjk(cp);
       utf8::Append(c.text, cp);
       // Spaces, digits and punctuation stay in the run around them when its font has them.
@@ -113,10 +120,47 @@ std::vector<Cluster> Clusterize(std::string_view markup, const TextSettings& s, 
   return out;
 }
 
+// Thai writes its words without spaces between them; ICU's Thai dictionary tells where a line may
+// break, so a wrapped Thai line never splits a word (or a syllable) in two.
+void MarkThaiBreaks(std::vector<Cluster>& cs) {
+  static thread_local std::unique_ptr<icu::BreakIterator> lines = [] {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> it(icu::BreakIterator::createLineInstance(icu::Locale("th"), status));
+    if (U_FAILURE(status)) it.reset();
+    return it;
+  }();
+  if (!lines) return;
+  for (size_t b = 0; b < cs.size();) {
+    if (cs[b].newline || !utf8::IsThai(cs[b].base)) {
+      ++b;
+      continue;
+    }
+    icu::UnicodeString text;
+    std::vector<int32_t> starts;  // where each cluster of the stretch begins, in UTF-16 units
+    size_t e = b;
+    for (; e < cs.size() && !cs[e].newline && utf8::IsThai(cs[e].base); ++e) {
+      starts.push_back(text.length());
+      text.append(icu::UnicodeString::fromUTF8(cs[e].text));
+    }
+    if (e - b > 1) {
+      lines->setText(text);
+      for (int32_t p = lines->next(); p != icu::BreakIterator::DONE; p = lines->next()) {
+        const auto at = std::lower_bound(starts.begin() + 1, starts.end(), p);
+        if (at != starts.end() && *at == p) cs[b + static_cast<size_t>(at - starts.begin())].breakBefore = true;
+      }
+    }
+    b = e;
+  }
+}
+
 bool BreakBetween(const Cluster& a, const Cluster& b) {
+  if (b.breakBefore) return true;
   if (!(a.cjk || b.cjk)) return false;
   if (utf8::IsNoBreakBefore(b.base)) return false;
-  if (a.base == 0x300C || a.base == 0x300E || a.base == 0xFF08 || a.base == 0x3010 || a.base == '(') return false;
+  // Opening brackets and quotes stay with what follows (Chinese “提示”).
+  if (a.base == 0x300C || a.base == 0x300E || a.base == 0xFF08 || a.base == 0x3010 || a.base == '(' ||
+      a.base == 0x201C || a.base == 0x2018 || a.base == 0x00AB)
+    return false;
   return true;
 }
 
@@ -196,7 +240,8 @@ TextLayout TextLayouter::LayoutAtSize(std::string_view markup, const TextSetting
   FontLibrary& lib = FontLibrary::Get();
   px = std::max(1, px);
   std::vector<Color> colors;
-  const std::vector<Cluster> cs = Clusterize(markup, s, colors);
+  std::vector<Cluster> cs = Clusterize(markup, s, colors);
+  MarkThaiBreaks(cs);
   const float wrapWidth = s.wrap ? boxWidth : 0.f;
 
   TextLayout out;

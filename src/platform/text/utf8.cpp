@@ -85,6 +85,7 @@ bool IsNoBreakBefore(char32_t cp) {
     case 0x3001: case 0x3002: case 0xFF0C: case 0xFF0E: case 0xFF01: case 0xFF1F: case 0xFF09:
     case 0x300D: case 0x300F: case 0x3011: case 0x30FC: case 0x30FB: case 0xFF1A: case 0xFF1B:
     case ')': case '!': case '?': case ',': case '.': case ':': case ';':
+    case 0x201D: case 0x2019: case 0x00BB: case 0x2026:  // closing quotes, ellipsis
       return true;
     default:
       return false;

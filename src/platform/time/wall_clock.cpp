@@ -1,5 +1,6 @@
 #include "platform/time/wall_clock.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 
@@ -11,6 +12,10 @@ double WallClock::NowUnix() const {
   return std::chrono::duration<double>(now).count() + offset_;
 }
 
-int64_t WallClock::NowUnixSeconds() const { return static_cast<int64_t>(std::floor(NowUnix())); }
+int64_t WallClock::NowUnixSeconds() const {
+  // Far beyond any date the game uses, yet safe to convert and to add to.
+  constexpr double kLimit = 4.0e18;
+  return static_cast<int64_t>(std::clamp(std::floor(NowUnix()), -kLimit, kLimit));
+}
 
 }  // namespace qv

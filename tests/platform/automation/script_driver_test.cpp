@@ -1,7 +1,9 @@
 // The automation driver against a live engine: taps through the input path, time, switches, dumps.
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <filesystem>
+#include <sstream>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "platform/core/engine.h"
 #include "platform/core/game_object.h"
 #include "platform/core/reachability.h"
+#include "platform/core/stop_signal.h"
 #include "platform/physics/box_collider2d.h"
 #include "platform/render/sprite_renderer.h"
 #include "platform/time/game_clock.h"
@@ -182,6 +185,106 @@ TEST_F(ScriptDriverTest, ScreenshotWritesAPng) {
   f.read(magic, 4);
   EXPECT_EQ(std::string(magic + 1, 3), "PNG");
   EXPECT_EQ(h.RunScript("screenshot /nonexistent/dir/x.png\n").exitCode, 2);
+}
+
+// Runs a driver whose lines arrive one by one, as from a program on standard input; `onLine` runs
+// before each line is handed over, so a test can look at what the previous lines did.
+struct Streamed {
+  int exitCode = -1;
+  std::string out, err;
+};
+Streamed RunStreamed(HeadlessHarness& h, std::deque<LineReader::Line> lines,
+                     const std::function<void(const std::string&)>& onLine = {}) {
+  std::ostringstream out, err;
+  ScriptDriver driver(Engine::Get(), Script::Stream("stdin"), [](const std::string&) { return false; });
+  driver.SetStreams(&out, &err);
+  driver.StreamFrom([&]() -> std::optional<LineReader::Line> {
+    if (lines.empty()) return std::nullopt;
+    if (onLine) onLine(out.str());
+    LineReader::Line l = lines.front();
+    lines.pop_front();
+    return l;
+  });
+  Streamed r;
+  for (;;) {
+    if (std::optional<int> code = driver.BeforeFrame()) {
+      r.exitCode = *code;
+      break;
+    }
+    h.Frames(1);
+  }
+  r.out = out.str();
+  r.err = err.str();
+  return r;
+}
+
+TEST_F(ScriptDriverTest, StreamedLinesRunAsTheyArriveAndEachDumpIsOneLine) {
+  h.Build([] {});
+  std::vector<std::string> seenBefore;
+  const Streamed r = RunStreamed(h, {{"wait 0.5"}, {"dump"}, {"# a comment"}, {"frames 3"}, {"dump"}},
+                                 [&](const std::string& out) { seenBefore.push_back(out); });
+  ASSERT_EQ(r.exitCode, 0) << r.err;  // the end of input ends the script
+  // The first dump was written out before the line after it was asked for.
+  ASSERT_GE(seenBefore.size(), 3u);
+  EXPECT_TRUE(seenBefore[1].empty());
+  EXPECT_FALSE(seenBefore[2].empty());
+  std::istringstream lines(r.out);
+  std::string first, second;
+  std::getline(lines, first);
+  std::getline(lines, second);
+  EXPECT_NEAR(nlohmann::json::parse(first)["gameClock"].get<double>(), 0.5, 1e-6);
+  EXPECT_EQ(nlohmann::json::parse(second)["frame"].get<int>() - nlohmann::json::parse(first)["frame"].get<int>(), 3);
+}
+
+TEST_F(ScriptDriverTest, ABadStreamedLineStopsWithTwoNamingIt) {
+  h.Build([] {});
+  Streamed r = RunStreamed(h, {{"wait 0.1"}, {"fly away"}, {"dump"}});
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_NE(r.err.find("stdin:2: unknown command 'fly'"), std::string::npos) << r.err;
+  EXPECT_TRUE(r.out.empty());
+  r = RunStreamed(h, {{std::string(100, 'x'), true}});
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_NE(r.err.find("stdin:1: the line is longer than"), std::string::npos) << r.err;
+}
+
+TEST_F(ScriptDriverTest, StopSignalsEndARunningScriptWithTheirStatus) {
+  h.Build([] {});
+  for (const auto& [signal, code] : {std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}}) {
+    std::ostringstream out, err;
+    std::string error;
+    ScriptDriver driver(Engine::Get(), *Script::Parse("wait 3600\ndump\n", "s", &error), {});
+    driver.SetStreams(&out, &err);
+    int frames = 0;
+    std::optional<int> result;
+    while (!(result = driver.BeforeFrame())) {
+      h.Frames(1);
+      if (++frames == 10) StopSignal::Raise(signal);
+    }
+    StopSignal::Clear();
+    EXPECT_EQ(*result, code);
+    EXPECT_EQ(frames, 10) << "stopped at once";
+    EXPECT_TRUE(out.str().empty()) << "the rest of the script did not run";
+  }
+}
+
+TEST_F(ScriptDriverTest, FailedWritesOfDumpsAndScreenshotsAreErrors) {
+  h.Build([] {});
+  // A full disk: the write fails and the line is named.
+  auto r = h.RunScript("wait 0\ndump /dev/full\n");
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_NE(r.err.find("script:2: cannot write the dump to '/dev/full'"), std::string::npos) << r.err;
+  r = h.RunScript("screenshot /dev/full\n");
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_NE(r.err.find("script:1: cannot save the screenshot '/dev/full'"), std::string::npos) << r.err;
+  // Standard output that cannot take the dump.
+  std::ostringstream bad;
+  bad.setstate(std::ios::badbit);
+  std::ostringstream err;
+  std::string error;
+  ScriptDriver driver(Engine::Get(), *Script::Parse("dump\n", "s", &error), {});
+  driver.SetStreams(&bad, &err);
+  EXPECT_EQ(driver.BeforeFrame(), 2);
+  EXPECT_NE(err.str().find("s:1: cannot write the dump to standard output"), std::string::npos) << err.str();
 }
 
 }  // namespace

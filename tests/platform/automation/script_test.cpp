@@ -99,10 +99,42 @@ TEST(ScriptTest, BadLinesAreNamed) {
   }
 }
 
-TEST(ScriptTest, MissingFileIsAnError) {
+TEST(ScriptTest, UnreadableFilesAreErrorsNotEmptyScripts) {
+  // A missing file, a folder, and a file whose reading fails part-way.
+  for (const char* path : {"/nonexistent/dir/s.txt", "/tmp", "/proc/self/mem"}) {
+    std::string error;
+    EXPECT_FALSE(Script::Load(path, &error)) << path;
+    EXPECT_EQ(error, std::string(path) + ": cannot read the script") << path;
+  }
+}
+
+// No line may ask for more than the game can give in a sane time, or for a clock beyond its range.
+TEST(ScriptTest, WhatOneLineMayAskForIsBounded) {
+  const char* refused[] = {
+      "wait 1e300", "wait 3600.5", "frames 9223372036854775807", "frames 1000001", "clock +1e300",
+      "clock -315360001", "pointer down 1e300 0", "pointer up 0 -1e39",
+  };
+  for (const char* line : refused) {
+    std::string error;
+    EXPECT_FALSE(Script::Parse(line, "s", &error)) << line;
+    EXPECT_EQ(error.rfind("s:1: ", 0), 0u) << error;
+  }
   std::string error;
-  EXPECT_FALSE(Script::Load("/nonexistent/dir/s.txt", &error));
-  EXPECT_NE(error.find("cannot read"), std::string::npos) << error;
+  const auto ok = Script::Parse("wait 3600\nframes 1000000\nclock +315360000\nclock -315360000\npointer down 1000000 0\n", "s",
+                                &error);
+  ASSERT_TRUE(ok) << error;
+  EXPECT_EQ(ok->commands().size(), 5u);
+}
+
+TEST(ScriptTest, BadLinesAreShownCut) {
+  std::string error;
+  EXPECT_FALSE(Script::Parse("wait " + std::string(5000, '9') + "x", "s", &error));
+  EXPECT_LT(error.size(), 300u) << error;
+  EXPECT_NE(error.find("(5001 bytes)"), std::string::npos) << error;
+
+  EXPECT_FALSE(Script::Parse(std::string(Script::kMaxLineBytes + 1, 'a'), "s", &error));
+  EXPECT_LT(error.size(), 300u);
+  EXPECT_NE(error.find("s:1: the line is longer than"), std::string::npos) << error;
 }
 
 }  // namespace

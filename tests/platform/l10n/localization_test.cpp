@@ -55,7 +55,7 @@ TEST_F(LocalizationTest, ShippedListHasTheFifteenLanguagesInPopupOrder) {
   ASSERT_EQ(list, LocaleList::BuiltIn());
   const std::vector<std::string> names{"English", "Français", "Indonesia", "Polski",   "Русский",
                                        "Español", "Tiếng Việt", "Português", "Italiano", "Nederlands",
-                                       "日本語",  "Pilipinas", "한국인",    "แบบไทย",    "中国人"};
+                                       "日本語",  "Filipino", "한국어",    "ไทย",    "中文"};
   ASSERT_EQ(list.size(), names.size());
   for (size_t i = 0; i < list.size(); ++i) {
     EXPECT_EQ(list[i].name, names[i]);
@@ -106,9 +106,12 @@ TEST_F(LocalizationTest, MissingEntryShowsItsKeyAndLogsOnce) {
   EXPECT_EQ(l10n.GetText("not_text"), "not_text");  // a number is not a text entry
   EXPECT_EQ(l10n.GetText("language_name", {}, "Other"), "language_name");
   EXPECT_EQ(CountRecent("missing entry 'no_such_key'"), 1u);
-  // French has no "only_english": the key shows there too.
+  // French has no "only_english" yet: the English text stands in, logged once.
   l10n.SelectLocale("fr");
-  EXPECT_EQ(l10n.GetText("only_english"), "only_english");
+  EXPECT_EQ(l10n.GetText("only_english"), "Only in English");
+  EXPECT_EQ(l10n.GetText("only_english"), "Only in English");
+  EXPECT_EQ(CountRecent("missing entry 'only_english' of table 'Texts' in 'fr', showing English"), 1u);
+  EXPECT_EQ(l10n.GetText("no_such_key"), "no_such_key");
   EXPECT_FALSE(l10n.HasEntry("only_english"));
   EXPECT_TRUE(l10n.HasEntry("chest_progress"));
 }

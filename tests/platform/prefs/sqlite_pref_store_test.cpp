@@ -225,6 +225,99 @@ TEST_F(SqlitePrefStoreTest, UnusableFolderFallsBackToMemory) {
   EXPECT_TRUE(fs::is_regular_file(dir_.path() / "blocker"));
 }
 
+// A write that cannot reach the file (another connection holds the write lock past the busy
+// time-out) is reported, not taken for saved.
+TEST_F(SqlitePrefStoreTest, AWriteBlockedByAnotherConnectionIsReported) {
+  {
+    SqlitePrefStore s(file_);
+    s.SetInt("a", 1);
+    s.Flush();
+  }
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(file_.c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  {
+    SqlitePrefStore s(file_);
+    EXPECT_TRUE(s.writeError().empty()) << "a passing lock is no fault of the store";
+    s.SetInt("a", 2);
+    s.Flush();
+    EXPECT_NE(s.writeError().find("SetInt 'a': database is locked"), std::string::npos) << s.writeError();
+    EXPECT_EQ(s.GetInt("a"), 1);
+    s.ClearWriteError();
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    s.SetInt("a", 3);
+    s.Flush();
+    EXPECT_TRUE(s.writeError().empty()) << s.writeError();
+  }
+  sqlite3_close(other);
+  EXPECT_EQ(SqlitePrefStore(file_).GetInt("a"), 3);
+}
+
+// A stray folder where SQLite keeps a journal says nothing about the store: the store is kept.
+TEST_F(SqlitePrefStoreTest, ASideFileThatIsNoJournalIsMovedAndTheStoreKept) {
+  for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+    SCOPED_TRACE(suffix);
+    fs::remove_all(dir_.path());
+    fs::create_directories(dir_.path());
+    {
+      SqlitePrefStore s(file_);
+      s.SetInt("coins", 777);
+      s.Flush();
+    }
+    fs::create_directories(file_.string() + suffix + "/inside");
+    log::ClearRecent();
+    SqlitePrefStore s(file_);
+    EXPECT_TRUE(s.movedAsidePath().empty());
+    EXPECT_FALSE(s.inMemory());
+    EXPECT_TRUE(s.writeError().empty()) << s.writeError();
+    EXPECT_EQ(s.GetInt("coins"), 777);
+    s.SetInt("coins", 778);
+    s.Flush();
+    EXPECT_TRUE(s.writeError().empty()) << s.writeError();
+    EXPECT_TRUE(log::RecentContains("is not a journal file; moved to"));
+    bool kept = false;
+    for (const auto& e : fs::directory_iterator(dir_.path()))
+      kept |= e.path().filename().string().find(std::string("prefs.sqlite3") + suffix + ".corrupt-") == 0 &&
+              fs::is_directory(e.path() / "inside");
+    EXPECT_TRUE(kept);
+  }
+}
+
+// Read-only opening (what a dump uses) creates, moves and changes nothing, and says why it fails.
+TEST_F(SqlitePrefStoreTest, ReadOnlyOpeningChangesNothing) {
+  using Mode = SqlitePrefStore::Mode;
+  {
+    SqlitePrefStore missing(dir_.path() / "nowhere" / "prefs.sqlite3", Mode::ReadOnly);
+    EXPECT_NE(missing.openError().find("no preference store at"), std::string::npos);
+    EXPECT_FALSE(fs::exists(dir_.path() / "nowhere"));
+  }
+  std::ofstream(file_, std::ios::binary) << std::string(5000, '\x7f');
+  {
+    SqlitePrefStore garbage(file_, Mode::ReadOnly);
+    EXPECT_NE(garbage.openError().find("cannot be read"), std::string::npos) << garbage.openError();
+    EXPECT_TRUE(garbage.Keys().empty());
+  }
+  EXPECT_EQ(ReadAll(file_), std::string(5000, '\x7f'));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_.path()), fs::directory_iterator()), 1) << "nothing moved";
+
+  fs::remove(file_);
+  {
+    SqlitePrefStore s(file_);
+    s.SetString("k", "v");
+    s.Flush();
+  }
+  const std::string before = ReadAll(file_);
+  {
+    SqlitePrefStore s(file_, Mode::ReadOnly);
+    EXPECT_TRUE(s.openError().empty()) << s.openError();
+    EXPECT_EQ(s.GetString("k"), "v");
+    s.SetString("k", "changed");
+    s.Flush();
+    EXPECT_NE(s.writeError().find("read-only"), std::string::npos);
+  }
+  EXPECT_EQ(ReadAll(file_), before);
+}
+
 // A child streams writes and flushes and reports each flushed counter through a pipe; it is killed
 // with SIGKILL mid-stream, several times over the same file. Every reported write must be there.
 TEST_F(SqlitePrefStoreTest, FlushedWritesSurviveKill) {
