@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -316,9 +317,10 @@ class ServerProcess {
     portFile_ = dir / ("port-" + std::to_string(++Counter()));
     logFile_ = portFile_.string() + ".log";
     std::vector<std::string> args = {QV_QVSERVER_BIN, "--db", dbUrl, "serve", "--port", "0", "--port-file",
-                                     portFile_.string(), "--config-dir", QV_SERVER_CONFIG_DIR, "--static",
-                                     std::string(QV_SERVER_CONFIG_DIR) + "/assets", "--threads", "16",
+                                     portFile_.string(), "--config-dir", QV_SERVER_CONFIG_DIR, "--threads", "16",
                                      "--db-connections", "8"};
+    if (std::find(extra.begin(), extra.end(), "--static") == extra.end())
+      args.insert(args.end(), {"--static", std::string(QV_SERVER_CONFIG_DIR) + "/assets"});
     args.insert(args.end(), extra.begin(), extra.end());
     pid_ = fork();
     if (pid_ == 0) {
