@@ -120,8 +120,10 @@ class PgCluster {
 
   bool Start() {
     if (!fs::exists(dir_ / "data") && !CopyTemplate()) return false;
+    // Unix socket only (no port to collide on); dynamic shared memory in files, since a
+    // container's /dev/shm is often small and many test clusters run at once.
     const std::string opts = "-k " + dir_.string() + " -c listen_addresses='' -p 5432 -c max_connections=200"
-                             " -c shared_buffers=32MB";
+                             " -c shared_buffers=32MB -c dynamic_shared_memory_type=mmap";
     const std::string cmd = asUser_ + (bin_ / "pg_ctl").string() + " -D " + (dir_ / "data").string() + " -l " +
                             (dir_ / "log").string() + " -w -t 30 -o \"" + opts + "\" start >/dev/null 2>&1";
     running_ = Shell(cmd) == 0;
