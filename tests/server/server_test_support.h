@@ -95,16 +95,25 @@ class PgCluster {
     return {};
   }
 
-  // The cluster of this process, started on first use; none (test skipped) without PostgreSQL.
+  // The cluster of this process, started on first use; none without PostgreSQL or when it did not
+  // start (StartError says why).
   static PgCluster* Shared() {
     static std::unique_ptr<PgCluster> cluster = [] {
       const fs::path bin = BinDir();
       if (bin.empty()) return std::unique_ptr<PgCluster>();
       auto c = std::make_unique<PgCluster>(bin);
-      if (!c->Start()) return std::unique_ptr<PgCluster>();
+      if (!c->Start()) {
+        std::ifstream log(c->dir() / "log");
+        StartError() = "the test cluster did not start: " + std::string(std::istreambuf_iterator<char>(log), {});
+        return std::unique_ptr<PgCluster>();
+      }
       return c;
     }();
     return cluster.get();
+  }
+  static std::string& StartError() {
+    static std::string error;
+    return error;
   }
 
   explicit PgCluster(fs::path bin) : bin_(std::move(bin)) {
@@ -207,8 +216,12 @@ inline std::string NewDatabaseUrl(Backend b, const fs::path& dir) {
   return pg->NewDatabase();
 }
 
+// Skips only when PostgreSQL is not installed; an installed one that does not start is a failure.
 #define QV_SKIP_WITHOUT_POSTGRES(url)                                                               \
-  if ((url).empty()) GTEST_SKIP() << "PostgreSQL is not installed (scripts/setup.sh installs it)"
+  if ((url).empty()) {                                                                              \
+    if (PgCluster::BinDir().empty()) GTEST_SKIP() << "PostgreSQL is not installed (scripts/setup.sh installs it)"; \
+    FAIL() << PgCluster::StartError();                                                              \
+  }
 
 // A test run on each database: a fresh one in url_ (a SQLite file in dir_, or a database of the
 // process's cluster).
