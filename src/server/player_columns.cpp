@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/core/safe_json.h"
 #include "state/app_const.h"
 #include "state/app_default.h"
 
@@ -138,25 +139,7 @@ std::optional<int64_t> ParseCount(std::string_view text, int64_t min, int64_t ma
   return v;
 }
 
-bool JsonDepthWithin(std::string_view text, int maxDepth) {
-  int depth = 0;
-  bool inString = false, escaped = false;
-  for (const char c : text) {
-    if (inString) {
-      if (escaped) escaped = false;
-      else if (c == '\\') escaped = true;
-      else if (c == '"') inString = false;
-      continue;
-    }
-    if (c == '"') inString = true;
-    else if (c == '[' || c == '{') {
-      if (++depth > maxDepth) return false;
-    } else if (c == ']' || c == '}') {
-      --depth;
-    }
-  }
-  return true;
-}
+bool JsonDepthWithin(std::string_view text, int maxDepth) { return SafeJson::DepthWithin(text, maxDepth); }
 
 bool IsPrintableToken(std::string_view text, size_t maxLength) {
   if (text.empty() || text.size() > maxLength) return false;
