@@ -36,7 +36,7 @@ std::vector<PendingServerUpdates::Entry>& Entries() {
   c.entries.clear();
   if (stored.empty()) return c.entries;
   const CipherResult plain = StringCipher::DecryptString(stored);
-  const auto json = plain ? SafeJson::Parse(plain.value(), "the pending server updates") : nlohmann::json();
+  const auto json = plain ? SafeJson::Parse(plain.value(), key) : nlohmann::json();
   if (!json.is_array()) {
     log::Errorf("PendingServerUpdates:Load => {} unreadable, starting empty", key);
     return c.entries;
