@@ -20,6 +20,7 @@
 #include "board/plain_home_scene.h"
 #include "board/star_group.h"
 #include "board/tutorial_manager.h"
+#include "board/tutorial_popup.h"
 #include "board/win_popup.h"
 #include "frame/app_delegate.h"
 #include "frame/app_events_listener.h"
@@ -70,6 +71,7 @@ void RegisterPopupTemplates() {
   RewardPopup::RegisterTemplate();
   ArrearBonusPopup::RegisterTemplate();
   ChestStarsPopup::RegisterTemplate();
+  TutorialPopup::RegisterTemplate();
   AlertPopup::RegisterTemplate();
 }
 
@@ -159,7 +161,7 @@ void GameBoardManager::DataInitialization() {
   UpdateRemoveAdButtonVisibility();
   GameHelper::gameState = GameState::Start;
   UpdatePiggyBankCoinsLabel(false);
-  UpdateTotalCoinsLable(txtTotalCoins, false);
+  UpdateCoinsLabel(false);
 
   // Board buttons
   auto wire = [this](Button* b, BoardButton which) {
@@ -283,13 +285,13 @@ void GameBoardManager::SetStartPlayingGame() {
 void GameBoardManager::CheckForPopups() {
   log::Infof("GameBoardManager:CheckForPopups => {}", gameObject()->name());
   const BoardServices& s = BoardServices::Get();
-  if (s.canShowDailyBonusPopup && s.canShowDailyBonusPopup() && s.showDailyBonusPopup) {
+  if (CanShowDailyBonusPopup() && s.showDailyBonusPopup) {
     WeakRef<GameBoardManager> self(this);
     AppPopupsManager::Ensure().ShowPopupWhenNoPopupVisible([self] {
-      if (GameBoardManager* m = self.get())
-        BoardServices::Get().showDailyBonusPopup([self] {
-          if (GameBoardManager* b = self.get()) b->CheckForPopups();
-        });
+      if (!self.get()) return;
+      BoardServices::Get().showDailyBonusPopup([self] {
+        if (GameBoardManager* b = self.get()) b->CheckForPopups();
+      });
     });
   } else if (CanShowChapterUnlockPopup(levelPlaying_) && s.showChapterUnlockPopup) {
     s.showChapterUnlockPopup(levelPlaying_);
@@ -305,6 +307,8 @@ int GameBoardManager::WinStars() const { return starGroup_ ? starGroup_->Current
 
 bool GameBoardManager::Revive() {
   if (!_levelManager || _isReviveDone || GameHelper::gameState != GameState::Lose) return false;
+  // Started from outside the lose popup (tools, tests): the popup goes, as after a paid revive.
+  if (LosePopup* lose = LosePopup::Get(); lose && lose->IsVissible() && !lose->isClosing()) lose->ClosePopup(nullptr);
   _levelManager->Revive();
   return true;
 }
@@ -361,7 +365,7 @@ void GameBoardManager::ButtonTapAction(BoardButton button) {
 }
 
 void GameBoardManager::DoUndo() {
-  if (!CanTakeBoardInput() || levelPlaying_ < UnlockLevelForHelpType(HelpType::Undo)) return;
+  if (!CanTakeBoardInput()) return;  // a locked button takes no taps (UpdateHelpButton)
   if (!_levelManager->CanUndo()) return;
   if (GameHelper::GetHelpCount(HelpType::Undo) > 0) {
     _levelManager->ExecuteHelpUndo();
@@ -375,9 +379,7 @@ void GameBoardManager::DoUndo() {
 
 void GameBoardManager::DoHint() {
   if (isHighlightPanelVisible()) ToggleHighlightHelpItemPanel(false);
-  if (!CanTakeBoardInput() || levelPlaying_ < UnlockLevelForHelpType(HelpType::Hint)) return;
-  // A full tray (the seventh tile still flying in) takes no hint: no tile may end outside both.
-  if (!_levelManager->IsSlotHaveFreeSpace()) return;
+  if (!CanTakeBoardInput()) return;
   if (GameHelper::GetHelpCount(HelpType::Hint) <= 0) {
     AddHelpType(HelpType::Hint);
     return;
@@ -389,7 +391,7 @@ void GameBoardManager::DoHint() {
 
 void GameBoardManager::DoShuffle() {
   if (isHighlightPanelVisible()) ToggleHighlightHelpItemPanel(false);
-  if (!CanTakeBoardInput() || levelPlaying_ < UnlockLevelForHelpType(HelpType::Shuffle)) return;
+  if (!CanTakeBoardInput()) return;
   if (GameHelper::GetHelpCount(HelpType::Shuffle) <= 0) {
     AddHelpType(HelpType::Shuffle);
     return;
@@ -478,6 +480,8 @@ void GameBoardManager::OnReviveSuccessful() {
   starGroup_->OnLevelRevive();
   if (_levelManager) ++_levelManager->helpUsedCount;
   GameHelper::gameState = GameState::Playing;
+  // The board is open again, also when the lose popup went before its show had ended.
+  ToggleInteractionBlocker(false, true);
 }
 
 void GameBoardManager::ToggleInteractionBlocker(bool show, bool transparent) {
@@ -501,12 +505,6 @@ GameObject* GameBoardManager::handParent() const { return boardRoot_; }
 
 bool GameBoardManager::IsTutorialPanelVisible() const { return popupTutorial && popupTutorial->IsVisible(); }
 
-void GameBoardManager::SetTutorialPanelVisible(bool on) {
-  if (!popupTutorial) return;
-  if (on) popupTutorial->ShowTutorialLevel(levelPlaying_);
-  else popupTutorial->HideTutorial();
-}
-
 void GameBoardManager::CheckTutorialLevel(int level) {
   if (level > 5 || level != levelPlaying_ || !GameHelper::CanShowLevelTutorial(level) || !popupTutorial) return;
   if (!_levelManager || _levelManager->tutorialTiles().empty()) return;
@@ -516,6 +514,12 @@ void GameBoardManager::CheckTutorialLevel(int level) {
   if (trayBg_)
     for (size_t i = 0; i < trayBg_->childCount(); ++i)
       if (auto* sr = trayBg_->child(i)->GetComponent<SpriteRenderer>()) sr->sortingLayerName = "TutUI";
+}
+
+void GameBoardManager::SetTutorialPanelVisible(bool on) {
+  if (!popupTutorial) return;
+  if (on) popupTutorial->ShowTutorialLevel(levelPlaying_);
+  else popupTutorial->HideTutorial();
 }
 
 // The explanation sits under the star meter unless it would cover the board; then under the board.
@@ -554,8 +558,16 @@ void GameBoardManager::HideTutorialLevel(int level) {
 // ---- Labels, background ------------------------------------------------------------------------------------
 
 void GameBoardManager::OnTotalCoinsUpdated(uint64_t, uint64_t) {
-  UpdateTotalCoinsLable(txtTotalCoins, true);
+  UpdateCoinsLabel(true);
   UpdateButtons();
+}
+
+// The balance with thousands separators; a balance too long for the bar is abbreviated (12.3M).
+void GameBoardManager::UpdateCoinsLabel(bool animated) {
+  UpdateTotalCoinsLable(txtTotalCoins, animated);
+  constexpr uint64_t kLongest = 9'999'999;
+  if (txtTotalCoins && GameHelper::TotalCoins() > kLongest)
+    txtTotalCoins->SetText(AppHelper::AbbreviateNumber(GameHelper::TotalCoins(), 1, true));
 }
 
 void GameBoardManager::UpdatePiggyBankCoinsLabel(bool animated) {
@@ -624,7 +636,8 @@ void GameBoardManager::UpdateLayout() {
   const float viewW = 2 * cam.halfWidth(e.screenWidth(), e.screenHeight());
   if (goSlot_ && trayArea_) {
     const WorldBox row = ToWorld(trayArea_->screenRect());
-    const float s = GameBoardScene::TrayScaleFor(viewW) * barsScale_;
+    const float share = lvlFit ? cam.orthographicSize / lvlFit->initialSize : 1.f;
+    const float s = GameBoardScene::TrayScaleFor(viewW, share) * barsScale_;
     goSlot_->SetLocalScale(s);
     goSlot_->SetLocalPosition({0, row.cy(), 0});
   }
@@ -637,7 +650,7 @@ void GameBoardManager::UpdateLayout() {
   if (_levelManager) FitLevel();
 }
 
-// Every level is centred in the middle area and scaled to fit it (never above 1.5): the generated
+// Every level is centred in the middle area and scaled to fit it (at most 1.5 on a 9:16 screen): the generated
 // templates are all drawn about their own origin.
 void GameBoardManager::FitLevel() {
   const auto& cells = _levelManager->tilesData();
@@ -658,7 +671,9 @@ void GameBoardManager::FitLevel() {
   }
   if (x1 <= x0 || y1 <= y0) return;
   const float areaW = (mid.x1 - mid.x0) - 2 * margin, areaH = (mid.y1 - mid.y0) - 2 * margin;
-  const float scale = std::clamp(std::min(areaW / (x1 - x0), areaH / (y1 - y0)), 0.2f, 1.5f);
+  const Camera& cam = Engine::Get().renderer().camera();
+  const float maxScale = 1.5f * (lvlFit ? cam.orthographicSize / lvlFit->initialSize : 1.f);
+  const float scale = std::clamp(std::min(areaW / (x1 - x0), areaH / (y1 - y0)), 0.2f, maxScale);
   GameObject* level = _levelManager->gameObject();
   level->SetLocalScale(scale);
   level->SetLocalPosition({mid.cx() - scale * (x0 + x1) / 2, mid.cy() - scale * (y0 + y1) / 2, 0});

@@ -69,6 +69,7 @@ class GameBoardManager : public AppManager, public BoardController {
 
   // ---- Labels, background, layout ----------------------------------------------------------------
   void OnTotalCoinsUpdated(uint64_t oldCoins, uint64_t newCoins);
+  void UpdateCoinsLabel(bool animated);
   void UpdatePiggyBankCoinsLabel(bool animated);
   void UpdateRemoveAdButtonVisibility();
   void UpdateGameBg();
@@ -95,7 +96,7 @@ class GameBoardManager : public AppManager, public BoardController {
 
   // ---- Tutorial --------------------------------------------------------------------------------
   void CheckTutorialLevel(int level);
-  // Shows or hides the tutorial panel by itself (tests and tools that set a board up by hand).
+  // Shows or hides the panel as it stands (tests and tools; the level's flow uses the two above).
   void SetTutorialPanelVisible(bool on);
   TutorialManager* tutorial() const { return popupTutorial; }
 

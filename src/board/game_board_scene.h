@@ -21,8 +21,9 @@ class GameBoardScene {
   // tutorial's layers above everything.
   static void SetSortingLayers();
   static void BuildObjects(GameBoardManager& m);
-  // The tray's world scale that fits the screen (before any tablet banner scaling).
-  static float TrayScaleFor(float viewWidth);
+  // The tray's world scale that fits the screen (before any tablet banner scaling); `heightShare`
+  // is the view's height over a 9:16 screen's.
+  static float TrayScaleFor(float viewWidth, float heightShare);
 };
 
 }  // namespace qv

@@ -9,6 +9,8 @@
 #include "board/tutorial_manager.h"
 #include "board/win_popup.h"
 #include "platform/l10n/localization.h"
+#include "platform/render/camera.h"
+#include "platform/render/renderer2d.h"
 
 namespace qv {
 namespace {
@@ -40,7 +42,9 @@ TEST_F(LevelEndTest, TheTutorialTeachesLevelOneOnceAndTellsTheServer) {
   for (size_t i = 0; i < tut.size(); ++i) {
     ASSERT_TRUE(h->TapTile(tut[i]));
     h->Advance(0.35);
-    if (i + 1 < tut.size()) EXPECT_TRUE(board->IsTutorialPanelVisible());
+    if (i + 1 < tut.size()) {
+      EXPECT_TRUE(board->IsTutorialPanelVisible());
+    }
   }
   EXPECT_FALSE(board->IsTutorialPanelVisible());
   EXPECT_EQ(ServerCount("is_level_1_loaded"), 1);
@@ -52,6 +56,23 @@ TEST_F(LevelEndTest, TheTutorialTeachesLevelOneOnceAndTellsTheServer) {
   PlayRegistered(1);
   EXPECT_FALSE(board->IsTutorialPanelVisible());
   EXPECT_EQ(lm->handPointer(), nullptr);
+}
+
+// The panel over the board lets the tutorial tiles lift under a finger; the others stay put.
+TEST_F(LevelEndTest, TutorialTilesLiftUnderAFingerWhileThePanelShows) {
+  LevelTemplate::RegisterFile(1, std::filesystem::path(QV_TEST_DATA_DIR) / "levels" / "level1.json");
+  PlayRegistered(1);
+  ASSERT_TRUE(board->IsTutorialPanelVisible());
+  ItemTile* tut = lm->tutorialTiles().front();
+  Engine& e = Engine::Get();
+  const Vec3 at = tut->gameObject()->position();
+  const Vec2 px = e.renderer().camera().WorldToScreen({at.x, at.y}, e.screenWidth(), e.screenHeight());
+  h->PointerDown(px);
+  h->Frames(1);
+  EXPECT_EQ(tut->sortingLayerName(), "TutHover");
+  h->PointerUp(px);
+  h->Advance(0.4);
+  EXPECT_EQ(lm->listTilesSlot().size(), 1u) << "the press sent it";
 }
 
 // ---- Win popup --------------------------------------------------------------------------------------
