@@ -60,7 +60,7 @@ class BoardScriptTest : public ::testing::Test {
     std::string out;
   };
   Run Game(const fs::path& script) {
-    const std::string cmd = std::string("'") + QV_QUORVEL_BIN + "' --headless --seed 7 --data-dir '" +
+    const std::string cmd = std::string("'") + QV_QUORVEL_BIN + "' --headless --scene GameBoardScene --seed 7 --data-dir '" +
                             (dir / "data").string() + "' --script '" + script.string() + "' 2>'" +
                             (dir / "err.txt").string() + "'";
     Run r;
@@ -124,7 +124,7 @@ TEST_F(BoardScriptTest, AKillRightAfterAHelpWasBoughtLosesNothing) {
     const std::string data = (dir / "data").string(), script = Script("buy_undo_then_wait.txt").string();
     std::freopen(errFile.c_str(), "w", stderr);
     std::freopen("/dev/null", "w", stdout);
-    ::execl(QV_QUORVEL_BIN, QV_QUORVEL_BIN, "--headless", "--seed", "7", "--data-dir", data.c_str(), "--script",
+    ::execl(QV_QUORVEL_BIN, QV_QUORVEL_BIN, "--headless", "--scene", "GameBoardScene", "--seed", "7", "--data-dir", data.c_str(), "--script",
             script.c_str(), static_cast<char*>(nullptr));
     ::_exit(127);
   }
