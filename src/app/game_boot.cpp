@@ -14,6 +14,8 @@
 #include "board/plain_home_scene.h"
 #include "frame/app_events_listener.h"
 #include "frame/frame_boot.h"
+#include "meta/home_manager.h"
+#include "meta/meta_boot.h"
 #include "services/services_boot.h"
 #include "state/game_helper.h"
 
@@ -62,10 +64,12 @@ std::string BootGame(Engine& engine) {
   // ---- and return the layer's start scene instead of the empty one.
   BoardBoot::Boot();
 
-  // Until the home screen lands, "HomeScene" is a plain scene with a Play button.
   PlainHomeScene::RegisterIfMissing();
-  // The player lands on the board of their current level.
-  return GameBoardManager::kSceneName;
+  MetaBoot::Boot();
+
+  // The first levels play straight away; later the player lands on the home screen.
+  const int directPlayTill = GameHelper::AppConfigData ? GameHelper::AppConfigData->direct_play_till_level : 1;
+  return GameHelper::Level() <= directPlayTill ? GameBoardManager::kSceneName : HomeManager::kSceneName;
 }
 
 }  // namespace qv::app

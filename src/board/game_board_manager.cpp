@@ -300,7 +300,8 @@ void GameBoardManager::CheckForPopups() {
 }
 
 bool GameBoardManager::CanShowChapterUnlockPopup(int level) {
-  return level >= 2 && GameHelper::GetLevelPlayedCount(level) == 1 && level % 30 == 1;
+  // Offered again on later plays until its reward was credited (the chapter popup keeps that flag).
+  return level >= 2 && GameHelper::GetLevelPlayedCount(level) >= 1 && level % 30 == 1;
 }
 
 int GameBoardManager::WinStars() const { return starGroup_ ? starGroup_->CurrentStarsCount() : 0; }
