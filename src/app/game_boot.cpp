@@ -11,7 +11,6 @@
 #include "platform/render/renderer2d.h"
 #include "board/board_boot.h"
 #include "board/game_board_manager.h"
-#include "board/plain_home_scene.h"
 #include "frame/app_events_listener.h"
 #include "frame/frame_boot.h"
 #include "meta/home_manager.h"
@@ -64,7 +63,6 @@ std::string BootGame(Engine& engine) {
   // ---- and return the layer's start scene instead of the empty one.
   BoardBoot::Boot();
 
-  PlainHomeScene::RegisterIfMissing();
   MetaBoot::Boot();
 
   // The first levels play straight away; later the player lands on the home screen.

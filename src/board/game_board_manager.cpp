@@ -17,7 +17,6 @@
 #include "board/level_fit.h"
 #include "board/lose_popup.h"
 #include "board/pause_popup.h"
-#include "board/plain_home_scene.h"
 #include "board/star_group.h"
 #include "board/tutorial_manager.h"
 #include "board/tutorial_popup.h"
@@ -95,7 +94,6 @@ WorldBox ToWorld(const Rect& px) {
 
 void GameBoardManager::RegisterScene() {
   RegisterPopupTemplates();
-  PlainHomeScene::RegisterIfMissing();  // the way home exists even before the home screen lands
   Engine::Get().scenes().Register(kSceneName, [] { Build(0); });
   Engine::Get().scenes().Register(kLevelPlaySceneName, [] { Build(levelToPlay_); });
 }
