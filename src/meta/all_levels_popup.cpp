@@ -123,14 +123,12 @@ GameObject* BuildAllLevels(GameObject* parent) {
 void LevelView::PopulateData(int k) {
   _level = k + 1;
   const AppDefault::LevelInfo* rec = RecordAt(k);
-  const int current = GameHelper::Level();
-  if (rec) {
-    _leveldata = *rec;
-    _locked = rec->level == 0 || rec->level > current || rec->level != k + 1;
-  } else {
-    _leveldata.reset();
-    _locked = true;
-  }
+  // A record only counts for its own level; a level up to Level without one (records lost or
+  // short) shows as unplayed rather than locking the player out of it.
+  const bool matches = rec && rec->level == k + 1;
+  if (matches) _leveldata = *rec;
+  else _leveldata.reset();
+  _locked = k + 1 > GameHelper::Level();
   if (txtLevel) {
     txtLevel->SetText(std::to_string(k + 1));
     txtLevel->gameObject()->SetActive(!_locked);
@@ -140,7 +138,7 @@ void LevelView::PopulateData(int k) {
     btnLevel->SetInteractable(!_locked);
   }
   if (imgBg) UiSkin::SetPicture(imgBg, _locked ? "Images/UI/level_bg_locked" : "Images/UI/level_bg_active");
-  const int stars = _locked || !_leveldata ? 0 : _leveldata->stars;
+  const int stars = _locked || !_leveldata ? 0 : std::clamp(_leveldata->stars, 0, 3);
   for (size_t j = 0; j < listStars.size(); ++j)
     if (listStars[j]) UiSkin::SetPicture(listStars[j], static_cast<int>(j) < stars ? "Images/Common/star_on" : "Images/Common/star_off");
 }
@@ -166,7 +164,8 @@ void ChapterCell::PopulateData(int c) {
     levelViews[i]->OnButtonTapAction = [self](LevelView* v, int tag) {
       if (ChapterCell* cell = self.get(); cell && cell->OnLevelTapAction) cell->OnLevelTapAction(v, tag);
     };
-    if (lvlIdx < records && lvlIdx < current) _stars += std::max(0, RecordAt(lvlIdx)->stars);
+    if (lvlIdx < records && lvlIdx < current && RecordAt(lvlIdx)->level == lvlIdx + 1)
+      _stars += std::clamp(RecordAt(lvlIdx)->stars, 0, 3);
   }
   if (txtStarsCollected) txtStarsCollected->SetText(std::to_string(_stars) + "/90");
   gameObject()->SetLocalScale(0.85f);

@@ -109,6 +109,7 @@ void LanguageSelectPopup::ShowPopup(std::function<void()> completion) {
       rt->SetAnchoredPosition({0, -kCellGap - static_cast<float>(i) * (kCellH + kCellGap)});
       auto* cell = go->GetComponent<LanguageSelectCell>();
       cell->PopulateData(static_cast<int>(i), _locales[i]);
+      go->SetName("lang_" + l10n.AvailableLocales()[i].code);  // scripts tap a language by its code
       cell->ToggleSelection(false);
       cell->OnButtonTapAction = [this](LanguageSelectCell* c, int idx) { OnLanguageSelectTapAction(c, idx); };
       _allCells.push_back(cell);

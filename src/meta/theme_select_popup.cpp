@@ -71,6 +71,7 @@ GameObject* BuildTheme(GameObject* parent) {
 void ThemeSelectCell::PopulateData(ThemeType theme) {
   _themeType = theme;
   const std::string name = Lower(NameOf(theme));
+  gameObject()->SetName("theme_" + name);  // scripts tap a theme by its name
   if (imgTheme) UiSkin::SetPicture(imgTheme, "Images/Popups/ThemeSelect/theme_" + name);
   if (GameObject* t = gameObject()->Find("txtTheme")) GameHelper::SetLocalizationData(*t, "ui_theme_" + name, "Texts");
   if (btnSelect) {

@@ -69,22 +69,33 @@ TEST_F(LevelListTest, LocksStarsAndSumsFollowTheRecords) {
 
 TEST_F(LevelListTest, MissingOrShortRecordsShowUnplayedLevelsAndNeverCrash) {
   Player(40, 1);
-  GameHelper::LevelsData->all_levels.resize(5);                 // shorter than Level
-  GameHelper::LevelsData->all_levels[3].level = 0;              // an empty record
-  GameHelper::LevelsData->all_levels[4].level = 17;             // out of order
+  GameHelper::LevelsData->all_levels.resize(5);      // shorter than Level
+  GameHelper::LevelsData->all_levels[0].stars = 2;
+  GameHelper::LevelsData->all_levels[3].level = 0;   // an empty record
+  GameHelper::LevelsData->all_levels[4].level = 17;  // out of order
+  GameHelper::LevelsData->all_levels[4].stars = 3;
   AllLevelsPopup* p = Open();
   p->tblView->JumpToIndex(0);
   h->Frames(2);
   ChapterCell* c1 = Cell(p, 0);
   ASSERT_NE(c1, nullptr);
-  EXPECT_FALSE(c1->levelViews[0]->locked());
-  EXPECT_TRUE(c1->levelViews[3]->locked());
-  EXPECT_TRUE(c1->levelViews[4]->locked());
-  EXPECT_TRUE(c1->levelViews[10]->locked());
+  const struct { int idx; bool locked; bool record; } cases[] = {
+      {0, false, true}, {3, false, false}, {4, false, false}, {10, false, false}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(c1->levelViews[static_cast<size_t>(c.idx)]->locked(), c.locked) << c.idx;
+    EXPECT_EQ(c1->levelViews[static_cast<size_t>(c.idx)]->LevelData().has_value(), c.record) << c.idx;
+  }
+  EXPECT_EQ(c1->starsCollected(), 2) << "stars of a foreign record do not count";
+  // Level 41 on: locked whatever the records say.
+  p->tblView->JumpToIndex(1);
+  h->Frames(2);
+  EXPECT_TRUE(Cell(p, 1)->levelViews[10]->locked());
   GameHelper::LevelsData.reset();
+  p->tblView->JumpToIndex(0);
   p->tblView->ReloadData();
   h->Frames(2);
-  EXPECT_TRUE(Cell(p, 0)->levelViews[0]->locked());
+  EXPECT_FALSE(Cell(p, 0)->levelViews[0]->locked());
+  EXPECT_EQ(Cell(p, 0)->starsCollected(), 0);
 }
 
 TEST_F(LevelListTest, ChoosingALevelPlaysItOnTheBoard) {
