@@ -47,10 +47,10 @@ GameObject* BuildChapterCell(GameObject* content) {
                                   {700, 150});
   Label* title = UiSkin::Text("txtChapterNo", ribbon->gameObject(), "", {0, 12}, {520, 90}, 60, UiSkin::kTextLight);
   cell->txtChapterNo = LocalizeDynamicText::Attach(*title->gameObject(), "ui_levels_chapter", {1});
-  Image* star = UiSkin::Picture("imgStar", body, "Images/Common/star_on", {-70, AllLevelsPopup::kCellLength / 2 - 190},
+  Image* star = UiSkin::Picture("imgStar", body, "Images/Common/star_on", {-90, AllLevelsPopup::kCellLength / 2 - 190},
                                 {64, 64});
   star->preserveAspect = true;
-  cell->txtStarsCollected = UiSkin::Text("txtStarsCollected", body, "0/90", {40, AllLevelsPopup::kCellLength / 2 - 190},
+  cell->txtStarsCollected = UiSkin::Text("txtStarsCollected", body, "0/90", {50, AllLevelsPopup::kCellLength / 2 - 190},
                                          {200, 64}, 48, UiSkin::kTextDark, TextAnchor::MiddleLeft);
   const float top = AllLevelsPopup::kCellLength / 2 - 340;
   for (int i = 0; i < ChapterCell::kLevelsPerChapter; ++i) {

@@ -182,6 +182,9 @@ int DailyBonusPopup::TodayCoins() const {
 
 void DailyBonusPopup::Layout(bool bigDay) {
   if (goBigDayPanel) goBigDayPanel->SetActive(bigDay);
+  // Without the big tile the nine days stand lower, between the text and the buttons.
+  if (GameObject* grid = goPopupView ? goPopupView->Find("goContent") : nullptr)
+    if (auto* rt = grid->GetComponent<RectTransform>()) rt->SetAnchoredPosition({0, bigDay ? 150.f : 60.f});
 }
 
 void DailyBonusPopup::ShowPopup(std::function<void()> completion) {

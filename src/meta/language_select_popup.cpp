@@ -67,7 +67,8 @@ void LanguageSelectCell::PopulateData(int idx, const std::string& name) {
 
 void LanguageSelectCell::ToggleSelection(bool selected) {
   if (imgBg) UiSkin::SetPicture(imgBg, selected ? "Images/UI/lang_cell_active" : "Images/UI/lang_cell_normal");
-  if (txtLanguage) txtLanguage->color = selected ? Color{0, 0, 0, 1} : Color::White();
+  // The skin's unselected cell is light, so its text is the skin's dark brown rather than white.
+  if (txtLanguage) txtLanguage->color = selected ? Color{0, 0, 0, 1} : UiSkin::kTextDark;
   if (btnSelect) btnSelect->SetInteractable(!selected);
 }
 
