@@ -1,6 +1,7 @@
 #include "meta/home_manager.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 
 #include "board/board_popup_skin.h"
@@ -25,6 +26,7 @@
 #include "meta/meta_skin.h"
 #include "meta/settings_popup.h"
 #include "meta/theme_select_popup.h"
+#include "platform/core/app_pause.h"
 #include "platform/core/engine.h"
 #include "platform/core/game_object.h"
 #include "platform/core/log.h"
@@ -217,6 +219,19 @@ void HomeManager::UpdateRemoveAdButton() {
 void HomeManager::Start() {
   LoadDefaultUI();
   ShowUI([this] { OnUIShowCompleted(); });
+}
+
+// The wheel's count-down follows the wall clock: back from the background, or with the clock moved,
+// it is set again; push registration is asked for again with the focus.
+void HomeManager::Update(float /*dt*/) {
+  const bool paused = AppPause::paused();
+  if (wasPaused_ && !paused)
+    if (const auto& push = MetaServices::Get().registerForPushNotifications) push();
+  wasPaused_ = paused;
+  if (_canSpinWheelByAd || !timerTxtWheelSpin) return;
+  const int64_t remaining = GameHelper::SecondsSinceWheelSpinByAd() + kWheelVideoCooldown - GameHelper::TimeStamp();
+  const int64_t shown = timerTxtWheelSpin->secondsLeft();
+  if (remaining <= 0 || (remaining <= kWheelVideoCooldown && std::llabs(remaining - shown) > 2)) UpdateWheelButton();
 }
 
 void HomeManager::LoadDefaultUI() {

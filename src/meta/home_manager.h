@@ -50,6 +50,7 @@ class HomeManager : public AppManager {
   const std::string& backgroundPath() const { return bgPath_; }
 
   void Start() override;
+  void Update(float dt) override;
   void OnDestroy() override;
 
   // Wired by the scene
@@ -78,6 +79,7 @@ class HomeManager : public AppManager {
   bool _isUserWelcomed = false;
   bool appearFinished_ = false;
   bool rewardVideoBusy_ = false;
+  bool wasPaused_ = false;
   std::string bgPath_;
   std::vector<Button*> _allBtns;
   Sequence _loopingLogo;

@@ -9,6 +9,7 @@
 #include "meta/meta_fixture.h"
 #include "meta/settings_popup.h"
 #include "meta/theme_select_popup.h"
+#include "frame/widgets/ui_skin.h"
 #include "platform/ui/image.h"
 
 namespace qv {
@@ -202,6 +203,45 @@ TEST_F(HomeTest, LanguageChangeRerendersVisibleTextsAtOnce) {
   EXPECT_NE(level->text(), enLevel);
   EXPECT_NE(level->text().find('7'), std::string::npos) << "the level number stays";
   Localization::Get().SelectLocale("en");
+}
+
+}  // namespace qv
+
+namespace qv {
+
+TEST_F(HomeTest, BackFromTheBackgroundTheWheelCountDownFollowsTheWallClock) {
+  Player(3, 1);
+  GameHelper::SetSecondsSinceWheelSpinByAd(Now());
+  HomeManager* home = Home();
+  EXPECT_FALSE(home->canSpinWheelByAd());
+  ASSERT_EQ(h->RunScript("background\nclock +14400\nforeground\nframes 2\n").exitCode, 0);
+  EXPECT_TRUE(home->canSpinWheelByAd());
+}
+
+TEST_F(HomeTest, DynamicTextKeepsWorkingWithBadArguments) {
+  Player(3, 1);
+  HomeManager* home = Home();
+  LocalizeDynamicText* level = home->txtCurrentLevel;
+  level->UpdateValue(int64_t{9}, 5);  // out of bounds: logged, nothing changes
+  EXPECT_EQ(level->arguments(), std::vector<std::string>{"3"});
+  level->UpdateValue(int64_t{12}, 0, "#ff0000");
+  EXPECT_NE(level->textComp->text().find("<color=#ff0000>12</color>"), std::string::npos);
+  // No parameters: logged, and the single argument 1 stands in.
+  GameObject* go = UiSkin::Text("txtEmpty", home->gameObject(), "", {0, 0}, {100, 50}, 30)->gameObject();
+  LocalizeDynamicText* empty = LocalizeDynamicText::Attach(*go, "generic_level", {});
+  ASSERT_NE(empty, nullptr);
+  EXPECT_EQ(empty->arguments(), std::vector<std::string>{"1"});
+}
+
+TEST_F(HomeTest, VersionLineOutsideProductionCarriesTheMemory) {
+  GameHelper::IsProductionBuild = true;
+  const std::string production = SettingsPopup::VersionText();
+  GameHelper::IsProductionBuild = false;
+  const std::string test = SettingsPopup::VersionText();
+  EXPECT_EQ(production.find("MB"), std::string::npos);
+  EXPECT_EQ(production.back(), ')');
+  EXPECT_NE(test.find(std::to_string(GameHelper::SystemTotalRamInMB)), std::string::npos);
+  EXPECT_GT(test.size(), production.size());
 }
 
 }  // namespace qv
