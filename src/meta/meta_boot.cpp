@@ -59,8 +59,7 @@ nlohmann::ordered_json MetaBoot::DumpPopups() {
   j["visible"] = std::move(visible);
   j["dailyBonus"] = DailyBonusManager::Dump();
   j["wheel"] = {{"lastVideoSpin", GameHelper::SecondsSinceWheelSpinByAd()},
-                {"videoSpinInSeconds", std::max<int64_t>(0, GameHelper::SecondsSinceWheelSpinByAd() +
-                                                                LuckyWheelPopup::kVideoCooldownSeconds - GameHelper::TimeStamp())}};
+                {"videoSpinInSeconds", std::max<int64_t>(0, HomeManager::WheelVideoSpinRemaining())}};
   {
     // The wheel that shows now, with its last drawn slice.
     if (AppPopupsManager* m = AppPopupsManager::Instance())
