@@ -10,12 +10,11 @@
 #include "platform/prefs/pref_store.h"
 #include "platform/render/renderer2d.h"
 #include "board/board_boot.h"
-#include "board/game_board_manager.h"
 #include "frame/app_events_listener.h"
 #include "frame/frame_boot.h"
-#include "meta/home_manager.h"
 #include "meta/meta_boot.h"
 #include "services/services_boot.h"
+#include "state/app_const.h"
 #include "state/game_helper.h"
 
 namespace qv::app {
@@ -65,9 +64,8 @@ std::string BootGame(Engine& engine) {
 
   MetaBoot::Boot();
 
-  // The first levels play straight away; later the player lands on the home screen.
-  const int directPlayTill = GameHelper::AppConfigData ? GameHelper::AppConfigData->direct_play_till_level : 1;
-  return GameHelper::Level() <= directPlayTill ? GameBoardManager::kSceneName : HomeManager::kSceneName;
+  // The game starts in the launch scene, which lands on the board (first levels) or the home screen.
+  return std::string(AppConst::SceneLaunch);
 }
 
 }  // namespace qv::app

@@ -31,8 +31,8 @@ struct BoardServices {
 
   // ---- Meta -------------------------------------------------------------------------------------
   std::function<void()> showThemePopup;
-  // The daily-bonus popup may show (false when empty), and the chapter-unlock popup of a level.
-  std::function<bool()> canShowDailyBonusPopup;
+  // The daily-bonus popup (shown when AppManager::CanShowDailyBonusPopup says so; it resets its data
+  // first where due), and the chapter-unlock popup of a level.
   std::function<void(std::function<void()> closed)> showDailyBonusPopup;
   std::function<void(int level)> showChapterUnlockPopup;
 

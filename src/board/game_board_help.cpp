@@ -122,9 +122,16 @@ void GameBoardManager::AddHelpType(HelpType type) {
 
 void GameBoardManager::CreditHelpType(HelpType type, bool withCoins) {
   if (withCoins && GameHelper::TotalCoins() < static_cast<uint64_t>(kHelpPrice)) return;  // never below 0
+  // A stored stock below zero counts as none, so the bought help is really there.
+  if (GameHelper::GetHelpCount(type) < 0) GameHelper::SetHelpCount(type, 0);
   // The help is stored before the coins are taken: a kill between the two writes never costs coins
   // without the help.
   GameHelper::UpdateHelpCountBy(type, +1);
+  if (GameHelper::GetHelpCount(type) < 1) {
+    // Not stored (no player record): nothing is taken, and the tap is not repeated into a new offer.
+    log::Errorf("GameBoardManager:CreditHelpType => the {} was not stored; nothing taken", NameOf(type));
+    return;
+  }
   if (withCoins) GameHelper::UpdateTotalCoinsBy(-kHelpPrice);
   log::Infof("GameBoardManager:CreditHelpType => {} {}", NameOf(type), withCoins ? "for coins" : "for a video");
   UpdateHelpButton(type);

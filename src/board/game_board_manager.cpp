@@ -159,7 +159,7 @@ void GameBoardManager::DataInitialization() {
   UpdateRemoveAdButtonVisibility();
   GameHelper::gameState = GameState::Start;
   UpdatePiggyBankCoinsLabel(false);
-  UpdateTotalCoinsLable(txtTotalCoins, false);
+  UpdateCoinsLabel(false);
 
   // Board buttons
   auto wire = [this](Button* b, BoardButton which) {
@@ -283,13 +283,13 @@ void GameBoardManager::SetStartPlayingGame() {
 void GameBoardManager::CheckForPopups() {
   log::Infof("GameBoardManager:CheckForPopups => {}", gameObject()->name());
   const BoardServices& s = BoardServices::Get();
-  if (s.canShowDailyBonusPopup && s.canShowDailyBonusPopup() && s.showDailyBonusPopup) {
+  if (CanShowDailyBonusPopup() && s.showDailyBonusPopup) {
     WeakRef<GameBoardManager> self(this);
     AppPopupsManager::Ensure().ShowPopupWhenNoPopupVisible([self] {
-      if (GameBoardManager* m = self.get())
-        BoardServices::Get().showDailyBonusPopup([self] {
-          if (GameBoardManager* b = self.get()) b->CheckForPopups();
-        });
+      if (!self.get()) return;
+      BoardServices::Get().showDailyBonusPopup([self] {
+        if (GameBoardManager* b = self.get()) b->CheckForPopups();
+      });
     });
   } else if (CanShowChapterUnlockPopup(levelPlaying_) && s.showChapterUnlockPopup) {
     s.showChapterUnlockPopup(levelPlaying_);
@@ -557,8 +557,16 @@ void GameBoardManager::HideTutorialLevel(int level) {
 // ---- Labels, background ------------------------------------------------------------------------------------
 
 void GameBoardManager::OnTotalCoinsUpdated(uint64_t, uint64_t) {
-  UpdateTotalCoinsLable(txtTotalCoins, true);
+  UpdateCoinsLabel(true);
   UpdateButtons();
+}
+
+// The balance with thousands separators; a balance too long for the bar is abbreviated (12.3M).
+void GameBoardManager::UpdateCoinsLabel(bool animated) {
+  UpdateTotalCoinsLable(txtTotalCoins, animated);
+  constexpr uint64_t kLongest = 9'999'999;
+  if (txtTotalCoins && GameHelper::TotalCoins() > kLongest)
+    txtTotalCoins->SetText(AppHelper::AbbreviateNumber(GameHelper::TotalCoins(), 1, true));
 }
 
 void GameBoardManager::UpdatePiggyBankCoinsLabel(bool animated) {

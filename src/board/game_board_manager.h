@@ -69,6 +69,7 @@ class GameBoardManager : public AppManager, public BoardController {
 
   // ---- Labels, background, layout ----------------------------------------------------------------
   void OnTotalCoinsUpdated(uint64_t oldCoins, uint64_t newCoins);
+  void UpdateCoinsLabel(bool animated);
   void UpdatePiggyBankCoinsLabel(bool animated);
   void UpdateRemoveAdButtonVisibility();
   void UpdateGameBg();

@@ -187,7 +187,7 @@ void GameBoardScene::BuildObjects(GameBoardManager& m) {
                                   Anchored({0.5f, 0}, {0, -6}, {150, 52}))
                              ->gameObject();
   m.txtPiggyBankCoins = AddLabel(piggyTag, "txtPiggyBankCoins", Anchored({0.5f, 0.5f}, {0, 2}, {130, 46}), 36, kLabelLight);
-  m.txtLevel = AddLabel(m.goTopBar, "txtLevel", Anchored({0, 0.5f}, {452, 12}, {300, 100}), 60, kLabelLight);
+  m.txtLevel = AddLabel(m.goTopBar, "txtLevel", Anchored({0, 0.5f}, {440, 12}, {270, 100}), 58, kLabelLight);
   LocalizedText::Bind(*m.txtLevel->gameObject(), "generic_level");
   m.btnBuyCoins = AddButton(m.goTopBar, "btnBuyCoins", "Images/Common/coin_bar", Anchored({1, 0.5f}, {-325, 12}, {270, 86}));
   if (auto* img = m.btnBuyCoins->gameObject()->GetComponent<Image>()) img->preserveAspect = false;

@@ -94,7 +94,8 @@ void PausePopup::ShowPopup(std::function<void()> completion) {
     btnFbLike->AddListener([] {
       GameHelper::PlaySound("btn_tap");
       const std::string page = GameHelper::AwsConfigData ? GameHelper::AwsConfigData->FbPageId : std::string();
-      const std::string address = DeploymentSettings::Current()->SocialPageUrl + page;
+      // The page id comes from the downloaded configuration: escaped, it stays one path segment.
+      const std::string address = DeploymentSettings::Current()->SocialPageUrl + AppManager::EscapeURL(page);
       if (!UrlOpener::Open(address)) log::Warnf("PausePopup:FbLike => cannot open {}", address);
     });
   }

@@ -268,7 +268,7 @@ void WinPopup::AnimateStar(Image* star, std::function<void()> next) {
   s.Insert(0.3f, DOScaleY(go, scale.y, 0.3f));
   WeakRef<SkeletonClipCreator> clip(child);
   s.InsertCallback(0.3f, [clip, next = std::move(next)] {
-    if (SkeletonClipCreator* c = clip.get()) c->PlayClipSeq(0, "default", false, nullptr);
+    if (SkeletonClipCreator* spark = clip.get()) spark->PlayClipSeq(0, "default", false, nullptr);
     if (next) next();
   });
   s.SetLink(go);

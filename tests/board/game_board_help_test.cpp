@@ -44,7 +44,9 @@ TEST_F(BoardHelpTest, ButtonsShowLockStockPriceAndVideo) {
       EXPECT_EQ(Text(board->txtUnlockLevel[i]), locked ? "LVL " + std::to_string(i + 2) : "");
       EXPECT_EQ(Text(board->txtBuyWithCoins[i]), !locked && c.stock == 0 && c.coins > 99 ? "100" : "");
       EXPECT_EQ(board->txtNotif[i]->gameObject()->parent()->activeSelf(), !locked && c.stock > 0);
-      if (!locked && c.stock > 0) EXPECT_EQ(Text(board->txtNotif[i]), c.stock >= 100 ? "99+" : std::to_string(c.stock));
+      if (!locked && c.stock > 0) {
+        EXPECT_EQ(Text(board->txtNotif[i]), c.stock >= 100 ? "99+" : std::to_string(c.stock));
+      }
     }
   }
 }
@@ -77,6 +79,18 @@ TEST_F(BoardHelpTest, AnEmptyStockBuysOneHelpForCoinsAndUsesIt) {
   EXPECT_EQ(GameHelper::TotalCoins(), 50u);
   EXPECT_EQ(Toast::last(), Localization::Get().GetText("toast_ad_not_available"));
   EXPECT_EQ(board->HelpButtonSequence(HelpType::Shuffle), "ad");
+}
+
+// A stock stored below zero must not turn one tap into a chain of purchases.
+TEST_F(BoardHelpTest, ANegativeStoredStockBuysOneHelpForOneTap) {
+  GameHelper::MyData->shuffle_count = -5;  // as read from a damaged record
+  GameHelper::SetTotalCoins(500);
+  Play(5);
+  EXPECT_EQ(board->HelpButtonSequence(HelpType::Shuffle), "coins");
+  board->TapShuffle();
+  EXPECT_EQ(GameHelper::TotalCoins(), 400u);
+  EXPECT_EQ(GameHelper::GetHelpCount(HelpType::Shuffle), 0);
+  EXPECT_EQ(lm->helpUsedCount, 1);
 }
 
 TEST_F(BoardHelpTest, AVideoBuysTheHelpOnlyWhenItEarnedItsReward) {

@@ -4,6 +4,8 @@
 
 #include "frame/widgets/alert_popup.h"
 #include "frame/widgets/interaction_blocker.h"
+#include "platform/device/url_opener.h"
+#include "state/deployment_settings.h"
 
 namespace qv {
 namespace {
@@ -221,6 +223,18 @@ TEST_F(BoardManagerTest, PauseSwitchesFlipAndRetryReloadsTheBoard) {
   ASSERT_NE(GameBoardManager::Current(), nullptr);
   EXPECT_EQ(old.get(), nullptr) << "the old board is gone";
   EXPECT_EQ(GameBoardManager::Current()->levelPlaying(), 6);
+}
+
+TEST_F(BoardManagerTest, TheSocialPageKeepsThePageIdOneEscapedSegment) {
+  UrlOpener::SetMode(UrlOpener::Mode::LogOnly);
+  GameHelper::AwsConfigData = AppDefault::AwsConfig{};
+  GameHelper::AwsConfigData->FbPageId = "quorvel game/../x?y";
+  Play(6);
+  ASSERT_TRUE(h->Tap("btnPause"));
+  h->Advance(0.5);
+  ASSERT_TRUE(h->Tap("btnFbLike"));
+  EXPECT_EQ(UrlOpener::lastOpened(), DeploymentSettings::Current()->SocialPageUrl + "quorvel%20game%2F..%2Fx%3Fy");
+  UrlOpener::SetMode(UrlOpener::Mode::Auto);
 }
 
 }  // namespace

@@ -42,7 +42,9 @@ TEST_F(LevelEndTest, TheTutorialTeachesLevelOneOnceAndTellsTheServer) {
   for (size_t i = 0; i < tut.size(); ++i) {
     ASSERT_TRUE(h->TapTile(tut[i]));
     h->Advance(0.35);
-    if (i + 1 < tut.size()) EXPECT_TRUE(board->IsTutorialPanelVisible());
+    if (i + 1 < tut.size()) {
+      EXPECT_TRUE(board->IsTutorialPanelVisible());
+    }
   }
   EXPECT_FALSE(board->IsTutorialPanelVisible());
   EXPECT_EQ(ServerCount("is_level_1_loaded"), 1);
