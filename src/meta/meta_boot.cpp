@@ -37,10 +37,6 @@ void MetaBoot::Boot() {
   };
   BoardServices& board = BoardServices::Get();
   board.showThemePopup = [] { HomeManager::OpenThemePopup(); };
-  board.canShowDailyBonusPopup = [] {
-    return GameHelper::SessionCount() > 1 && GameHelper::Level() > 1 && DailyBonusManager::IsDailyBonusUnlocked() &&
-           DailyBonusManager::CanCollectTodayReward();
-  };
   board.showDailyBonusPopup = [](std::function<void()> closed) { HomeManager::OpenDailyBonusPopup(std::move(closed)); };
   board.showChapterUnlockPopup = [](int level) { ChapterUnlockPopup::ShowForLevel(level); };
 

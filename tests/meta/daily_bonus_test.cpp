@@ -137,7 +137,8 @@ TEST_F(DailyBonusTest, NeverOpensByItselfOnTheFirstSessionOrLevelOne) {
   for (const auto& c : cases) {
     Player(c.level, c.sessions);
     GameHelper::MyData->level = c.level;
-    EXPECT_EQ(BoardServices::Get().canShowDailyBonusPopup(), c.shows) << c.level << " " << c.sessions;
+    AppManager probe;
+    EXPECT_EQ(probe.CanShowDailyBonusPopup(), c.shows) << c.level << " " << c.sessions;
   }
 }
 
