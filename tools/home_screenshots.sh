@@ -5,13 +5,14 @@ set -eu
 out=${1:-build/home_shots}
 bin=build/quorvel
 tool=build/qvtool
-taps="1 11 13 0 7 8 10 16 12 15 4 14 3 2 17 5 6 9"  # level 3 won with --seed 7
+taps="7 8 11 0 9 16 1 13 14 12 15 17 2 3 4 5 6 10"  # level 3 won with --seed 7, offline
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 player() {  # DATA_DIR LEVEL SESSIONS [LOCALE]
   "$tool" player set level "$2" --data-dir "$1" >/dev/null
   "$tool" player set session_count "$3" --data-dir "$1" >/dev/null
+  "$tool" player set is_privacy_policy_accepted true --data-dir "$1" >/dev/null
   if [ $# -ge 4 ]; then "$tool" prefs set selected-locale "$4" --text --data-dir "$1" >/dev/null; fi
 }
 run() {  # SIZE DATA_DIR SCRIPT
@@ -22,7 +23,8 @@ for size in 540x960 768x1024; do
   dir="$out/$size"
   mkdir -p "$dir"
   cat >"$work/tour.txt" <<EOT
-wait 2.5
+network off
+wait 3.5
 screenshot $dir/daily_bonus.png
 tap DailyBonusPopup/goPopupView/btnCollect
 wait 1
@@ -64,7 +66,7 @@ EOT
   run "$size" "$work/d" "$work/tour.txt"
   for loc in ja ru th vi; do
     {
-      echo "wait 2.5"; echo "screenshot $dir/home_$loc.png"
+      echo "network off"; echo "wait 3.5"; echo "screenshot $dir/home_$loc.png"
       echo "tap btnAllLevels"; echo "wait 1"; echo "tap level3"; echo "wait 3"
       for t in $taps; do echo "tap-tile $t"; echo "wait 0.5"; done
       echo "wait 4"; echo "screenshot $dir/win_$loc.png"; echo "quit"
