@@ -2,6 +2,7 @@
 
 #include "board/board_services.h"
 #include "frame/app_manager.h"
+#include "frame/frame_automation.h"
 #include "frame/popups/app_popups_manager.h"
 #include "meta/all_levels_popup.h"
 #include "meta/chapter_unlock_popup.h"
@@ -44,15 +45,8 @@ void MetaBoot::Boot() {
 }
 
 nlohmann::ordered_json MetaBoot::DumpPopups() {
-  nlohmann::ordered_json j;
-  nlohmann::ordered_json showing = nlohmann::ordered_json::array();
-  nlohmann::ordered_json visible = nlohmann::ordered_json::array();
-  if (AppPopupsManager* m = AppPopupsManager::Instance()) {
-    for (int id : m->ShowingPopupIds()) showing.push_back(AppPopupsManager::PopupIdName(id));
-    for (AppPopup* p : m->VisiblePopups()) visible.push_back(p->gameObject()->name());
-  }
-  j["showing"] = std::move(showing);
-  j["visible"] = std::move(visible);
+  // The frame's popup layer first, then what the meta screens changed.
+  nlohmann::ordered_json j = ::qv::DumpPopups();
   j["dailyBonus"] = DailyBonusManager::Dump();
   j["wheel"] = {{"lastVideoSpin", GameHelper::SecondsSinceWheelSpinByAd()},
                 {"videoSpinInSeconds", std::max<int64_t>(0, HomeManager::WheelVideoSpinRemaining())}};

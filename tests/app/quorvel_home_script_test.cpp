@@ -90,7 +90,11 @@ TEST_F(HomeScriptTest, HomeLevelListLevelThreeDailyBonusTwoDaysWheelThemeLanguag
   ASSERT_EQ(code, 0) << err();
   const std::vector<json> d = Dumps(out);
   ASSERT_EQ(d.size(), 10u) << out.substr(0, 300);
-  auto showing = [&](size_t i) { return d[i]["popups"]["showing"]; };
+  auto showing = [&](size_t i) {
+    json names = json::array();
+    for (const json& p : d[i]["popups"]["showing"]) names.push_back(p["name"]);
+    return names;
+  };
   auto days = [&](size_t i) { return d[i]["popups"]["dailyBonus"]["collected_days_count"].get<int>(); };
   auto coins = [&](size_t i) { return d[i]["player"]["myData"]["coins"].get<int64_t>(); };
 
