@@ -17,7 +17,6 @@
 #include "board/level_fit.h"
 #include "board/lose_popup.h"
 #include "board/pause_popup.h"
-#include "board/plain_home_scene.h"
 #include "board/star_group.h"
 #include "board/tutorial_manager.h"
 #include "board/tutorial_popup.h"
@@ -95,7 +94,6 @@ WorldBox ToWorld(const Rect& px) {
 
 void GameBoardManager::RegisterScene() {
   RegisterPopupTemplates();
-  PlainHomeScene::RegisterIfMissing();  // the way home exists even before the home screen lands
   Engine::Get().scenes().Register(kSceneName, [] { Build(0); });
   Engine::Get().scenes().Register(kLevelPlaySceneName, [] { Build(levelToPlay_); });
 }
@@ -300,7 +298,8 @@ void GameBoardManager::CheckForPopups() {
 }
 
 bool GameBoardManager::CanShowChapterUnlockPopup(int level) {
-  return level >= 2 && GameHelper::GetLevelPlayedCount(level) == 1 && level % 30 == 1;
+  // Offered again on later plays until its reward was credited (the chapter popup keeps that flag).
+  return level >= 2 && GameHelper::GetLevelPlayedCount(level) >= 1 && level % 30 == 1;
 }
 
 int GameBoardManager::WinStars() const { return starGroup_ ? starGroup_->CurrentStarsCount() : 0; }

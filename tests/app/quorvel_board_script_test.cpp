@@ -60,7 +60,7 @@ class BoardScriptTest : public ::testing::Test {
     std::string out;
   };
   Run Game(const fs::path& script) {
-    const std::string cmd = std::string("'") + QV_QUORVEL_BIN + "' --headless --scene GameBoardScene --seed 7 --data-dir '" +
+    const std::string cmd = std::string("'") + QV_QUORVEL_BIN + "' --headless --seed 7 --data-dir '" +
                             (dir / "data").string() + "' --script '" + script.string() + "' 2>'" +
                             (dir / "err.txt").string() + "'";
     Run r;
@@ -114,24 +114,26 @@ TEST_F(BoardScriptTest, LevelOneThroughItsTutorialToLevelTwoAndASecondRunFindsIt
   EXPECT_EQ(e[0]["board"]["tutorialPanel"], false);
 }
 
-// SIGKILL the moment the bought undo was credited: the next run has the purchase, paid and used.
+// SIGKILL as soon as the run dumps its state right after the bought undo (the script then waits for
+// ever): the next run has the purchase, paid and used.
 TEST_F(BoardScriptTest, AKillRightAfterAHelpWasBoughtLosesNothing) {
   ASSERT_EQ(Game(Script("level1_to_level2.txt")).code, 0) << err();
-  const fs::path errFile = dir / "kill_err.txt";
+  const fs::path errFile = dir / "kill_err.txt", outFile = dir / "kill_out.txt";
   const pid_t pid = ::fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {
     const std::string data = (dir / "data").string(), script = Script("buy_undo_then_wait.txt").string();
     std::freopen(errFile.c_str(), "w", stderr);
-    std::freopen("/dev/null", "w", stdout);
-    ::execl(QV_QUORVEL_BIN, QV_QUORVEL_BIN, "--headless", "--scene", "GameBoardScene", "--seed", "7", "--data-dir", data.c_str(), "--script",
+    std::freopen(outFile.c_str(), "w", stdout);
+    ::execl(QV_QUORVEL_BIN, QV_QUORVEL_BIN, "--headless", "--seed", "7", "--data-dir", data.c_str(), "--script",
             script.c_str(), static_cast<char*>(nullptr));
     ::_exit(127);
   }
   bool credited = false;
   for (int i = 0; i < 3000 && !credited; ++i) {
-    credited = ReadFile(errFile).find("GameBoardManager:CreditHelpType => Undo for coins") != std::string::npos;
-    if (!credited) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const std::vector<json> dumps = Dumps(ReadFile(outFile));
+    credited = !dumps.empty() && dumps[0]["player"]["myData"]["coins"] == 100;
+    if (!credited) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   ::kill(pid, SIGKILL);
   int status = 0;
@@ -143,7 +145,7 @@ TEST_F(BoardScriptTest, AKillRightAfterAHelpWasBoughtLosesNothing) {
   ASSERT_EQ(after.code, 0) << err();
   const std::vector<json> d = Dumps(after.out);
   ASSERT_EQ(d.size(), 1u);
-  EXPECT_EQ(d[0]["player"]["myData"]["coins"], 0) << "100 coins paid for the fifth undo";
+  EXPECT_EQ(d[0]["player"]["myData"]["coins"], 100) << "100 + 100 of the daily bonus, 100 paid for the fifth undo";
   EXPECT_EQ(d[0]["player"]["helps"]["undo"], 0) << "bought and used";
   EXPECT_EQ(d[0]["board"]["level"], 2);
 }
