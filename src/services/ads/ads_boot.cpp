@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "board/board_services.h"
+#include "meta/meta_services.h"
 #include "frame/app_events_listener.h"
 #include "platform/automation/state_dump.h"
 #include "platform/core/log.h"
@@ -13,6 +14,8 @@
 #include "state/game_helper.h"
 
 namespace qv {
+
+void InstallHomeAds();
 
 namespace {
 
@@ -46,6 +49,7 @@ void InstallAds() {
     AdManager::Instance().InitialiseAllNetworkSdk("");
   };
 
+  InstallHomeAds();
   BoardServices& b = BoardServices::Get();
   b.isRewardVideoAdLoaded = [] { return AdManager::Instance().IsRewardVideoAdLoaded; };
   b.showRewardVideoAd = [](std::function<void(bool earned)> done) {
@@ -77,6 +81,13 @@ void InstallAds() {
       AppEventsListener::eventBannerAdLoadStatus.RemoveListener(std::exchange(listener, 0));
     });
   };
+}
+
+void InstallHomeAds() {
+  // The home's cover ad: an app-open ad under its policy; the banner goes through the board's slot.
+  MetaServices& m = MetaServices::Get();
+  m.isOpenAdLoaded = [] { return AdManager::Instance().IsOpenAdLoaded; };
+  m.showOpenAd = [] { AdManager::Instance().ShowOpenAds(nullptr); };
 }
 
 void AddAdsDumpSection() {
