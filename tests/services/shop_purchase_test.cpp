@@ -168,8 +168,14 @@ TEST_F(ShopPurchaseTest, AnUnreadablePendingRecordIsSkippedAndTheRestCredited) {
   const uint64_t before = GameHelper::TotalCoins();
   EXPECT_EQ(ShopPacks::CreditPendingPurchases(), 2);
   EXPECT_EQ(GameHelper::TotalCoins(), before + 500) << "a huge or broken amount adds nothing";
-  store->SetString(ShopPacks::KeyPendingPurchases, "{not json");
-  EXPECT_EQ(ShopPacks::CreditPendingPurchases(), 0);
+  for (const std::string bad : {std::string("{not json"), std::string(200000, '['), std::string("[\xff\xfe]")}) {
+    store->SetString(ShopPacks::KeyPendingPurchases, bad);
+    EXPECT_EQ(ShopPacks::CreditPendingPurchases(), 0);
+  }
+  // A record whose names are not UTF-8 is credited and forgotten without a crash.
+  store->SetString(ShopPacks::KeyPendingPurchases, "[{\"order\":\"A\\u00ff\",\"product\":\"\xff\xfe\",\"coins\":5}]");
+  ShopPacks::CreditPendingPurchases();
+  EXPECT_NO_THROW(ShopPacks::Dump());
 }
 
 TEST_F(ShopPurchaseTest, PacksThatCannotBeSoldAreRefused) {
