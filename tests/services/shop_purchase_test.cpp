@@ -1,6 +1,7 @@
 // Paying before crediting: a priced pack is credited only when the store reports it paid, once per
 // purchase — also when the answer comes twice, late, for another product, or when the game is
 // killed between the payment and the credit.
+#include "platform/device/toast.h"
 #include "services/shop/buy_page_popup.h"
 #include "services/shop/buy_result_popup.h"
 #include "services/shop/shop_crediting.h"
@@ -61,6 +62,8 @@ TEST_F(ShopPurchaseTest, CancelledOrFailedPaysNothingAndCreditsNothing) {
     EXPECT_EQ(GameHelper::TotalCoins(), before);
     EXPECT_TRUE(ShopPacks::PendingPurchases().empty());
     EXPECT_FALSE(ShopPacks::purchaseInFlight()) << "the next purchase may start";
+    EXPECT_EQ(Toast::last().empty(), r == PurchaseResult::Cancelled) << "a failure is told, a cancel is not";
+    Toast::Clear();
   }
 }
 

@@ -6,6 +6,8 @@
 
 #include "frame/app_events_listener.h"
 #include "platform/core/log.h"
+#include "platform/device/toast.h"
+#include "platform/l10n/localization.h"
 #include "platform/core/safe_json.h"
 #include "platform/prefs/pref_store.h"
 #include "services/ads/ad_manager.h"
@@ -276,6 +278,8 @@ void ShopPacks::OnPurchaseAnswer(const PurchaseAnswer& a) {
   if (a.result != PurchaseResult::Paid) {
     log::Infof("ShopPacks:OnPurchaseAnswer => '{}' {}{}", a.productId, PurchaseResultName(a.result),
                a.error.empty() ? "" : ": " + a.error);
+    // A cancel is the player's own choice; a failure is told.
+    if (a.result == PurchaseResult::Failed) Toast::Show(Localization::Get().GetText("toast_purchase_failed"));
     return;
   }
   if (a.orderId.empty()) {
