@@ -13,6 +13,7 @@ PACKAGES=(
   libicu-dev
   fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji
   xvfb xauth xdotool openssl ca-certificates
+  postgresql libpqxx-dev
   clang-14 libclang-rt-14-dev  # the fuzz targets: libFuzzer and the sanitizers (scripts/fuzz.sh)
 )
 

@@ -232,7 +232,8 @@ class SqliteTransaction : public StoreTransaction {
 
 }  // namespace
 
-SqlitePlayerStore::SqlitePlayerStore(std::filesystem::path file) : file_(std::move(file)) {
+SqlitePlayerStore::SqlitePlayerStore(std::filesystem::path file, int busyTimeoutMs)
+    : file_(std::move(file)), busyTimeoutMs_(busyTimeoutMs) {
   Release(Acquire());  // opens now, so a bad path is reported at start
 }
 
@@ -251,7 +252,7 @@ std::unique_ptr<SqlitePlayerStore::Connection> SqlitePlayerStore::Acquire() {
   const int rc = sqlite3_open_v2(file_.c_str(), &c->db,
                                  SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc != SQLITE_OK) throw StoreUnavailable("cannot open " + file_.string() + ": " + sqlite3_errstr(rc));
-  sqlite3_busy_timeout(c->db, 5000);
+  sqlite3_busy_timeout(c->db, busyTimeoutMs_);
   // WAL lets readers run beside the writer; FULL syncs every commit, so an answered update
   // survives a crash or a power cut.
   sqlite3_stmt* st = c->Prepare("PRAGMA journal_mode = WAL");
@@ -338,17 +339,54 @@ void SqlitePlayerStore::Migrate(int target) {
 }
 
 void SqlitePlayerStore::Run(const std::function<void(StoreTransaction&)>& work) {
-  auto c = Acquire();
+  Pending me{&work, nullptr, false};
+  std::unique_lock lock(queueMutex_);
+  queue_.push_back(&me);
+  while (!me.done) {
+    if (committing_) {
+      queueDone_.wait(lock);
+      continue;
+    }
+    // No commit under way: this thread commits everything queued so far.
+    committing_ = true;
+    constexpr size_t kMaxBatch = 256;
+    const size_t n = std::min(queue_.size(), kMaxBatch);
+    std::vector<Pending*> batch(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(n));
+    queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(n));
+    lock.unlock();
+    RunBatch(batch);
+    lock.lock();
+    for (Pending* p : batch) p->done = true;
+    committing_ = false;
+    queueDone_.notify_all();
+  }
+  if (me.error) std::rethrow_exception(me.error);
+}
+
+void SqlitePlayerStore::RunBatch(const std::vector<Pending*>& batch) {
+  std::unique_ptr<Connection> c;
   try {
+    c = Acquire();
     InTransaction(*c, [&] {
-      SqliteTransaction tx(*c);
-      work(tx);
+      for (Pending* p : batch) {
+        c->Exec("SAVEPOINT request");
+        try {
+          SqliteTransaction tx(*c);
+          (*p->work)(tx);
+          c->Exec("RELEASE request");
+        } catch (...) {
+          p->error = std::current_exception();
+          c->Exec("ROLLBACK TO request");
+          c->Exec("RELEASE request");
+        }
+      }
     });
   } catch (...) {
-    Release(std::move(c));
-    throw;
+    // Nothing of the batch reached the disk: every request of it fails.
+    for (Pending* p : batch)
+      if (!p->error) p->error = std::current_exception();
   }
-  Release(std::move(c));
+  if (c) Release(std::move(c));
 }
 
 std::string SqlitePlayerStore::Describe() const { return "sqlite:" + file_.string(); }

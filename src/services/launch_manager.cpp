@@ -14,6 +14,7 @@
 #include "platform/core/game_object.h"
 #include "platform/core/log.h"
 #include "platform/core/reachability.h"
+#include "platform/core/safe_json.h"
 #include "platform/core/scene_manager.h"
 #include "platform/input/input_system.h"
 #include "platform/net/http_client.h"
@@ -113,8 +114,10 @@ nlohmann::ordered_json LaunchReport::ToJson() const {
   j["auth"] = auth;
   j["sync"] = sync;
   j["canUpdateApp"] = canUpdateApp;
+  j["privacyAsked"] = privacyAsked;
   j["landingScene"] = landingScene;
   j["pendingUpdates"] = PendingServerUpdates::Dump();
+  j["arrearBonus"] = GameHelper::ArrearBonus ? GameHelper::ArrearBonus->ToJson() : Json();
   return j;
 }
 
@@ -128,6 +131,11 @@ void LaunchManager::Awake() {
 }
 
 void LaunchManager::Start() { LoadDefaultUI(); }
+
+void LaunchManager::OnDestroy() {
+  if (_configRequest) HttpClient::Instance().Cancel(_configRequest);
+  _configRequest = 0;
+}
 
 void LaunchManager::Progress(float to, float duration) {
   if (!imgProgress) return;
@@ -149,7 +157,10 @@ void LaunchManager::LoadDefaultUI() {
 }
 
 void LaunchManager::GetAwsConfigURL() {
-  ReadStreamingAsset("build_info.json", [this](const std::string& text) {
+  WeakRef<LaunchManager> self(this);
+  ReadStreamingAsset("build_info.json", [self](const std::string& text) {
+    LaunchManager* m = self.get();
+    if (!m) return;
     MiscResponseData info;
     if (text.empty() || !info.FromJsonText(text))
       log::Error("LaunchManager:GetAwsConfigURL => build_info.json missing or unreadable; a QA build is assumed");
@@ -160,7 +171,7 @@ void LaunchManager::GetAwsConfigURL() {
     GameHelper::LoadRecordsAtLaunch();
     ArrearBonusStore::Load();
 
-    GetAwsConfigData(GameHelper::IsProductionBuild ? AppConst::ConfigUrlProd() : AppConst::ConfigUrlQA());
+    m->GetAwsConfigData(GameHelper::IsProductionBuild ? AppConst::ConfigUrlProd() : AppConst::ConfigUrlQA());
     AppDelegate::Host().CallWhenInternetAvailable([] {
       if (Hooks().initialiseAllNetworkSdk) Hooks().initialiseAllNetworkSdk();
     });
@@ -180,6 +191,10 @@ std::optional<std::string> LaunchManager::ValidateAwsConfig(const AwsConfig& c) 
 
 std::optional<AwsConfig> LaunchManager::ParseAwsConfig(const std::string& text, std::string* why) {
   AwsConfig c;
+  if (!SafeJson::DepthWithin(text)) {
+    if (why) *why = "nested too deeply";
+    return std::nullopt;
+  }
   if (text.empty() || !c.FromJsonText(text)) {
     if (why) *why = text.empty() ? "empty" : "not a JSON object";
     return std::nullopt;
@@ -200,12 +215,14 @@ void LaunchManager::GetAwsConfigData(const std::string& url) {
 
   // LoadAwsConfigJSONData: one GET, 5 s on the game clock; any failure takes the built-in file.
   auto done = std::make_shared<bool>(false);
+  WeakRef<LaunchManager> self(this);
   _configRequest = HttpClient::Instance().Get(
-      url, static_cast<long>(kConfigTimeoutSeconds * 1000), [this, done](const HttpResponse& r) {
-        if (*done) return;
+      url, static_cast<long>(kConfigTimeoutSeconds * 1000), [self, done](const HttpResponse& r) {
+        LaunchManager* m = self.get();
+        if (*done || !m) return;
         *done = true;
-        if (!r.ok || r.status != 200) return LoadLocalAwsConfig("download failed: " + r.Describe());
-        OnConfigText(r.body);
+        if (!r.ok || r.status != 200) return m->LoadLocalAwsConfig("download failed: " + r.Describe());
+        m->OnConfigText(r.body);
       });
   const auto request = _configRequest;
   CallAfterWait(
@@ -219,6 +236,8 @@ void LaunchManager::GetAwsConfigData(const std::string& url) {
 }
 
 void LaunchManager::OnConfigText(const std::string& text) {
+  // The catalogue is a few kilobytes; a body far beyond that is not ours.
+  if (text.size() > kMaxConfigBytes) return LoadLocalAwsConfig("downloaded configuration refused: too large");
   std::string why;
   std::optional<AwsConfig> c = ParseAwsConfig(text, &why);
   if (!c) return LoadLocalAwsConfig("downloaded configuration refused: " + why);
@@ -234,7 +253,10 @@ void LaunchManager::LoadLocalAwsConfig(const std::string& why) {
   Report().configSource = "built-in";
   Report().configNote = why;
   const std::string name = "config_aws" + GameHelper::JsonFilesSuffix;
-  ReadStreamingAsset(name, [this, name](const std::string& text) {
+  WeakRef<LaunchManager> self(this);
+  ReadStreamingAsset(name, [self, name](const std::string& text) {
+    LaunchManager* m = self.get();
+    if (!m) return;
     AwsConfig c;
     if (text.empty() || !c.FromJsonText(text))
       log::Errorf("LaunchManager:LoadLocalAwsConfig => {} missing or unreadable", name);
@@ -245,7 +267,7 @@ void LaunchManager::LoadLocalAwsConfig(const std::string& why) {
     if (std::optional<std::string> bad = ValidateAwsConfig(c))
       log::Errorf("LaunchManager:LoadLocalAwsConfig => {}: {}", name, *bad);
     SetConfigData(c);
-    OnAwsConfigDataReceived();
+    m->OnAwsConfigDataReceived();
   });
 }
 
@@ -509,6 +531,14 @@ void LaunchManager::LoadLandingScene() {
                mandatory ? "; the update is mandatory, the launch stops" : "");
     if (mandatory) return;
     GameHelper::CanUpdateApp = false;
+  }
+  // The privacy policy is accepted once, before the first game; until then every launch asks.
+  if (Hooks().showPrivacyPopup && GameHelper::PrivacyPolicyAccepted() != 1 && !GameHelper::IsPrivacyPolicyAccepted()) {
+    Report().privacyAsked = true;
+    WeakRef<LaunchManager> self(this);
+    return Hooks().showPrivacyPopup([self] {
+      if (LaunchManager* m = self.get()) m->LoadLandingScene();
+    });
   }
   _landing = true;
   GameHelper::SetSessionCount(GameHelper::SessionCount() + 1);

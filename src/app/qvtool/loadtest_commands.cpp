@@ -11,10 +11,16 @@
 #include <thread>
 #include <vector>
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+
 #include <CLI/CLI.hpp>
+#include <curl/curl.h>
+#include <nlohmann/json.hpp>
 #include <httplib.h>
 
 #include "app/qvtool/commands.h"
+#include "platform/core/safe_json.h"
 #include "platform/net/http_client.h"
 #include "state/app_default.h"
 #include "state/deployment_settings.h"
@@ -85,13 +91,20 @@ std::string Form(const std::string& json, const std::string& key, const std::str
   return HttpClient::EncodeForm({{"encrypted_data", c.value()}});
 }
 
-// True for an answer the game would take as success: HTTP 200, deciphered, status_code 200 or
-// (authentication) a player record.
+// True for an answer the game would take as success: HTTP 200, deciphered, status_code 200.
 bool Accepted(const httplib::Result& res, const std::string& key, const std::string& iv) {
   if (!res || res->status != 200) return false;
-  AppDefault::MiscResponseData outer;
-  if (!outer.FromJsonText(res->body)) return false;
-  return StringCipher::DecryptString(outer.encrypted_data, StringCipher::BytesOf(key), StringCipher::BytesOf(iv)).ok();
+  // Read here rather than through the record, whose log of a malformed text is not for threads.
+  // The depth check is silent, so it is safe on these threads too.
+  if (!SafeJson::DepthWithin(res->body)) return false;
+  const auto outer = nlohmann::json::parse(res->body, nullptr, false);
+  if (!outer.is_object() || !outer.contains("encrypted_data") || !outer["encrypted_data"].is_string()) return false;
+  const CipherResult inner = StringCipher::DecryptString(outer["encrypted_data"].get<std::string>(),
+                                                         StringCipher::BytesOf(key), StringCipher::BytesOf(iv));
+  if (!inner) return false;
+  if (!SafeJson::DepthWithin(inner.value())) return false;
+  const auto answer = nlohmann::json::parse(inner.value(), nullptr, false);
+  return answer.is_object() && answer.value("status_code", 0) == 200;
 }
 
 void RunClient(int index, const LoadOptions& o, const std::string& origin, const std::string& base,
@@ -99,7 +112,12 @@ void RunClient(int index, const LoadOptions& o, const std::string& origin, const
                const std::string& iv) {
   httplib::Client client(origin);
   client.set_keep_alive(true);
-  client.set_connection_timeout(5, 0);
+  client.set_tcp_nodelay(true);
+  client.set_socket_options([](socket_t sock) {
+    int yes = 1;
+    setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+  });
+  client.set_connection_timeout(10, 0);
   client.set_read_timeout(30, 0);
   if (!o.caFile.empty()) client.set_ca_cert_path(o.caFile.c_str());
 
@@ -163,6 +181,7 @@ int LoadTest(const LoadOptions& o) {
     std::cerr << "qvtool loadtest: --url must be an http:// or https:// base address\n";
     return 2;
   }
+  curl_global_init(CURL_GLOBAL_DEFAULT);  // before the threads: the form escaping uses curl
   const auto settings = DeploymentSettings::Current();
   const std::string key = settings->CipherKey, iv = settings->CipherIV;
   const std::string runId = std::to_string(std::random_device{}() % 1000000);

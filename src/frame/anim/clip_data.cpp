@@ -104,8 +104,7 @@ std::shared_ptr<ClipData> ClipData::Parse(std::string_view text, std::string* er
     if (error) *error = why;
     return nullptr;
   };
-  // Nesting-limited: the reader copies values below, and a copy of a deep value would recurse.
-  const json doc = SafeJson::Parse(text, "clip");
+  const json doc = SafeJson::Parse<json>(text, "an animation clip");
   if (doc.is_discarded() || !doc.is_object()) return fail("not a JSON object");
   if (TextOr(doc, "format", "") != "qvclip" || !doc.contains("version") || !doc["version"].is_number() ||
       doc["version"].get<double>() != 1)
