@@ -36,7 +36,7 @@ struct Board {
     std::string error;
     BoardBoot::UseLevelFile(kLevel, 150, level, error);
     LevelPlayScene::SetLevelToPlay(level);
-    engine.scenes().LoadSceneNow(LevelPlayScene::kSceneName);
+    engine.scenes().LoadSceneNow("LevelPlay");  // the board scene playing LevelToPlay()
     for (int i = 0; i < 240; ++i) engine.Step(1.0 / 60);  // the tiles fly in and land
   }
 };

@@ -11,8 +11,11 @@ SECONDS_EACH=${1:-60}
 shift || true
 BUILD_DIR=${QV_FUZZ_BUILD_DIR:-build-fuzz}
 scripts/setup.sh --no-build
-CC=clang-14 CXX=clang++-14 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_FUZZ=ON \
-  -DQV_BUILD_TESTS=OFF -DQV_BUILD_BENCH=OFF >/dev/null
+# A build that already has the fuzz programs (the sanitizer suite's, build-asan) is only brought up to date.
+if ! grep -q '^QV_FUZZ:BOOL=ON' "$BUILD_DIR/CMakeCache.txt" 2>/dev/null; then
+  CC=clang-14 CXX=clang++-14 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_FUZZ=ON \
+    -DQV_BUILD_TESTS=OFF -DQV_BUILD_BENCH=OFF >/dev/null
+fi
 cmake --build "$BUILD_DIR" -j "$(nproc)" --target qv_fuzzers
 
 targets=("$@")
