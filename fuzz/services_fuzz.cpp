@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -115,7 +116,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   qv::fuzz::Quiet();
   SetUpOnce();
   qv::fuzz::Input in(data, size);
-  const uint8_t mode = in.Byte();  // bits 0-2: answer k is a record put in an envelope; bits 4-5: the level
+  // Bits 0-2: answer k is a record put in an envelope; bits 4-5: the level; bit 6: extreme counts.
+  const uint8_t mode = in.Byte();
   const std::vector<std::string_view> p = in.Split(qv::fuzz::kSeparator);
   auto piece = [&p](size_t k) { return k < p.size() ? p[k] : std::string_view(); };
   {
@@ -140,6 +142,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int levels[4] = {1, 3, 12, 400};
   GameHelper::MyData->level = levels[(mode >> 4) & 3];
   GameHelper::MyData->player_id = "p1";
+  if (mode & 0x40) {  // a store edited to the ends of its ranges
+    GameHelper::MyData->session_count = std::numeric_limits<int64_t>::max();
+    GameHelper::MyData->coins = std::numeric_limits<uint64_t>::max();
+    GameHelper::MyData->hint_count = std::numeric_limits<int32_t>::max();
+  }
   GameHelper::SaveMyData("fuzz");
   qv::ServicesManager::InstallServerUpdateSender();
   engine.scenes().Register("HomeScene", [] { qv::GameObject::Create("HomeMarker"); });
