@@ -228,10 +228,15 @@ def soak(args):
             f.write("levels,rss_mib,objects,frame_ms\n")
             for s in samples:
                 f.write("%d,%.2f,%d,%.4f\n" % s)
+    print("soak: %d levels in %.0f s, %d moves (exit %s)" % (level - start_level, time.time() - t0, bot.moves, code))
+    return judge(samples, args, code)
+
+
+def judge(samples, args, code=0):
+    """The soak's verdict on its samples: plot, figures and the bounds."""
     if args.plot:
         plot(samples, args.plot)
-    if args.csv or args.plot:
-        print("samples: " + ", ".join("%d:%.0fMiB/%d/%.3fms" % s for s in samples))
+    print("samples (levels:RSS/objects/ms per frame): " + ", ".join("%d:%.0fMiB/%d/%.3fms" % s for s in samples))
     # Growth over the second half of the run: by then every bounded cache (text runs up to 48 MiB,
     # measured widths, textures of the theme) has filled, so what still grows is a leak.
     half = samples[len(samples) // 2:] if len(samples) >= 4 else samples
@@ -242,9 +247,8 @@ def soak(args):
     obj_growth = avg(last, 2) - avg(first, 2)
     frame_ratio = avg(last, 3) / max(avg(first, 3), 1e-6)
     peak_rss = max(s[1] for s in samples)
-    print("soak: %d levels in %.0f s, %d moves; peak RSS %.1f MiB; over the second half RSS %+.1f MiB, "
-          "objects %+.0f, frame time x%.2f (exit %s)" %
-          (level - start_level, time.time() - t0, bot.moves, peak_rss, rss_growth, obj_growth, frame_ratio, code))
+    print("soak figures: peak RSS %.1f MiB; over the second half RSS %+.1f MiB, live objects %+.0f, frame time x%.2f"
+          % (peak_rss, rss_growth, obj_growth, frame_ratio))
     failures = []
     if peak_rss > args.max_rss_mib:
         failures.append("RSS reached %.1f MiB (bound %.1f)" % (peak_rss, args.max_rss_mib))
@@ -428,9 +432,19 @@ def main():
     s.add_argument("--max-rss-growth-mib", type=float, default=16.0)
     s.add_argument("--max-object-growth", type=int, default=50)
     s.add_argument("--max-frame-ratio", type=float, default=1.5)
+    j = sub.add_parser("judge", help="the verdict and plot of a soak's CSV")
+    j.add_argument("--csv", required=True)
+    j.add_argument("--plot")
+    for opt in ("--max-rss-mib", "--max-rss-growth-mib", "--max-frame-ratio"):
+        j.add_argument(opt, type=float, default=s.get_default(opt.lstrip("-").replace("-", "_")))
+    j.add_argument("--max-object-growth", type=int, default=50)
     k = sub.add_parser("kill")
     k.add_argument("--rounds", type=int, default=40)
     args = ap.parse_args()
+    if args.mode == "judge":
+        with open(args.csv) as f:
+            rows = [l.strip().split(",") for l in f.readlines()[1:] if l.strip()]
+        sys.exit(judge([(int(r[0]), float(r[1]), int(r[2]), float(r[3])) for r in rows], args))
     sys.exit(soak(args) if args.mode == "soak" else kill_run(args))
 
 
