@@ -13,6 +13,7 @@ PACKAGES=(
   libicu-dev
   fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji
   xvfb xauth xdotool openssl ca-certificates
+  postgresql libpqxx-dev
 )
 
 scripts/apt_install.sh "${PACKAGES[@]}"

@@ -13,6 +13,7 @@
 #include "frame/app_events_listener.h"
 #include "frame/frame_boot.h"
 #include "services/services_boot.h"
+#include "state/app_const.h"
 #include "state/game_helper.h"
 
 namespace qv::app {
@@ -60,7 +61,8 @@ std::string BootGame(Engine& engine) {
   // ---- and return the layer's start scene instead of the empty one.
   BoardBoot::Boot();
 
-  return kEmptyScene;
+  // The game starts in the launch scene; it lands on the home or board scene once they exist.
+  return std::string(AppConst::SceneLaunch);
 }
 
 }  // namespace qv::app

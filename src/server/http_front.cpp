@@ -1,6 +1,9 @@
 // HTTP routes on cpp-httplib. Error log lines name the path, status, reason and size only.
 #include "server/http_front.h"
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+
 #include <httplib.h>
 #include <spdlog/spdlog.h>
 
@@ -93,6 +96,9 @@ bool HttpFront::Bind() {
     spdlog::error("HttpFront:Bind => cannot listen on {}:{}", options_.host, options_.port);
     return false;
   }
+  // The library listens with a queue of 5; many players connecting at once need far more, or
+  // their connection attempts are dropped and retried seconds later.
+  if (listenSocket_ >= 0) ::listen(listenSocket_, 4096);
   return true;
 }
 
@@ -105,6 +111,14 @@ void HttpFront::Routes() {
   s.set_write_timeout(10, 0);
   s.set_keep_alive_max_count(10000);
   s.set_keep_alive_timeout(10);
+  // Small requests and answers: no waiting for delayed acknowledgements.
+  s.set_tcp_nodelay(true);
+  s.set_socket_options([this](socket_t sock) {
+    int yes = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);  // accepted sockets inherit it
+    listenSocket_ = sock;
+  });
 
   if (!options_.staticDir.empty() && !s.set_mount_point("/Quorvel/Assets", options_.staticDir.string()))
     spdlog::error("HttpFront:Routes => {} is not a folder; no configuration files are served",

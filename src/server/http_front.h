@@ -48,6 +48,7 @@ class HttpFront {
   HttpOptions options_;
   std::unique_ptr<httplib::Server> server_;
   int port_ = 0;
+  int listenSocket_ = -1;
 };
 
 }  // namespace qv::server

@@ -338,17 +338,54 @@ void SqlitePlayerStore::Migrate(int target) {
 }
 
 void SqlitePlayerStore::Run(const std::function<void(StoreTransaction&)>& work) {
-  auto c = Acquire();
+  Pending me{&work, nullptr, false};
+  std::unique_lock lock(queueMutex_);
+  queue_.push_back(&me);
+  while (!me.done) {
+    if (committing_) {
+      queueDone_.wait(lock);
+      continue;
+    }
+    // No commit under way: this thread commits everything queued so far.
+    committing_ = true;
+    constexpr size_t kMaxBatch = 256;
+    const size_t n = std::min(queue_.size(), kMaxBatch);
+    std::vector<Pending*> batch(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(n));
+    queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(n));
+    lock.unlock();
+    RunBatch(batch);
+    lock.lock();
+    for (Pending* p : batch) p->done = true;
+    committing_ = false;
+    queueDone_.notify_all();
+  }
+  if (me.error) std::rethrow_exception(me.error);
+}
+
+void SqlitePlayerStore::RunBatch(const std::vector<Pending*>& batch) {
+  std::unique_ptr<Connection> c;
   try {
+    c = Acquire();
     InTransaction(*c, [&] {
-      SqliteTransaction tx(*c);
-      work(tx);
+      for (Pending* p : batch) {
+        c->Exec("SAVEPOINT request");
+        try {
+          SqliteTransaction tx(*c);
+          (*p->work)(tx);
+          c->Exec("RELEASE request");
+        } catch (...) {
+          p->error = std::current_exception();
+          c->Exec("ROLLBACK TO request");
+          c->Exec("RELEASE request");
+        }
+      }
     });
   } catch (...) {
-    Release(std::move(c));
-    throw;
+    // Nothing of the batch reached the disk: every request of it fails.
+    for (Pending* p : batch)
+      if (!p->error) p->error = std::current_exception();
   }
-  Release(std::move(c));
+  if (c) Release(std::move(c));
 }
 
 std::string SqlitePlayerStore::Describe() const { return "sqlite:" + file_.string(); }

@@ -20,6 +20,7 @@
 #include "platform/ui/image.h"
 #include "platform/ui/ui_tweens.h"
 #include "services/app_version.h"
+#include "services/json_depth.h"
 #include "services/pending_server_updates.h"
 #include "services/services_manager.h"
 #include "state/app_const.h"
@@ -113,8 +114,10 @@ nlohmann::ordered_json LaunchReport::ToJson() const {
   j["auth"] = auth;
   j["sync"] = sync;
   j["canUpdateApp"] = canUpdateApp;
+  j["privacyAsked"] = privacyAsked;
   j["landingScene"] = landingScene;
   j["pendingUpdates"] = PendingServerUpdates::Dump();
+  j["arrearBonus"] = GameHelper::ArrearBonus ? GameHelper::ArrearBonus->ToJson() : Json();
   return j;
 }
 
@@ -180,6 +183,10 @@ std::optional<std::string> LaunchManager::ValidateAwsConfig(const AwsConfig& c) 
 
 std::optional<AwsConfig> LaunchManager::ParseAwsConfig(const std::string& text, std::string* why) {
   AwsConfig c;
+  if (!JsonDepthWithin(text)) {
+    if (why) *why = "nested too deeply";
+    return std::nullopt;
+  }
   if (text.empty() || !c.FromJsonText(text)) {
     if (why) *why = text.empty() ? "empty" : "not a JSON object";
     return std::nullopt;
@@ -509,6 +516,14 @@ void LaunchManager::LoadLandingScene() {
                mandatory ? "; the update is mandatory, the launch stops" : "");
     if (mandatory) return;
     GameHelper::CanUpdateApp = false;
+  }
+  // The privacy policy is accepted once, before the first game; until then every launch asks.
+  if (Hooks().showPrivacyPopup && GameHelper::PrivacyPolicyAccepted() != 1 && !GameHelper::IsPrivacyPolicyAccepted()) {
+    Report().privacyAsked = true;
+    WeakRef<LaunchManager> self(this);
+    return Hooks().showPrivacyPopup([self] {
+      if (LaunchManager* m = self.get()) m->LoadLandingScene();
+    });
   }
   _landing = true;
   GameHelper::SetSessionCount(GameHelper::SessionCount() + 1);

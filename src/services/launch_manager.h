@@ -35,6 +35,9 @@ struct LaunchHooks {
   // Shows the app-update popup with `onClose` as its close action. Empty: logged; a mandatory
   // update stops the launch, any other goes on.
   std::function<void(std::function<void()> onClose)> showAppUpdatePopup;
+  // Shows the privacy popup until the policy is accepted; `onClose` follows the acceptance.
+  // Empty: no privacy step.
+  std::function<void(std::function<void()> onClose)> showPrivacyPopup;
 };
 
 // What the launch decided, for the automation dump and tests.
@@ -47,6 +50,7 @@ struct LaunchReport {
   std::string sync = "none";     // "kept local", "merged (same id)", "replaced (different id)"
   std::string landingScene;
   bool canUpdateApp = false;
+  bool privacyAsked = false;
   int progressTweens = 0;
   nlohmann::ordered_json ToJson() const;
 };

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/core/log.h"
+#include "services/json_depth.h"
 #include "platform/prefs/pref_store.h"
 #include "state/game_helper.h"
 #include "state/string_cipher.h"
@@ -35,7 +36,8 @@ std::vector<PendingServerUpdates::Entry>& Entries() {
   c.entries.clear();
   if (stored.empty()) return c.entries;
   const CipherResult plain = StringCipher::DecryptString(stored);
-  const auto json = plain ? nlohmann::json::parse(plain.value(), nullptr, false) : nlohmann::json();
+  const auto json = plain && JsonDepthWithin(plain.value()) ? nlohmann::json::parse(plain.value(), nullptr, false)
+                                                             : nlohmann::json();
   if (!json.is_array()) {
     log::Errorf("PendingServerUpdates:Load => {} unreadable, starting empty", key);
     return c.entries;

@@ -1,13 +1,24 @@
 #include "services/services_boot.h"
 
 #include "platform/automation/state_dump.h"
+#include "services/app_life_cycle.h"
 #include "services/launch_manager.h"
+#include "services/launch_scene.h"
+#include "services/revoke_popup.h"
 #include "services/services_manager.h"
 
 namespace qv {
 
 void BootServices(Engine& /*engine*/) {
   ServicesManager::InstallServerUpdateSender();
+  AppLifeCycle::Install();
+  RevokePopup::RegisterTemplate();
+  InstallLaunchPopups();
+  RegisterLaunchScene();
+  AddServicesDumpSections();
+}
+
+void AddServicesDumpSections() {
   AddDumpSection("launch", [] { return LaunchManager::Report().ToJson(); });
   AddDumpSection("services", [] { return ServicesManager::Dump(); });
 }

@@ -7,6 +7,7 @@
 #include "platform/core/game_object.h"
 #include "platform/core/log.h"
 #include "platform/core/reachability.h"
+#include "services/json_depth.h"
 #include "services/pending_server_updates.h"
 #include "state/deployment_settings.h"
 #include "state/game_helper.h"
@@ -192,6 +193,7 @@ void ServicesManager::OnResponse(const std::shared_ptr<Request>& req, const Http
     log::Errorf("ServicesManager:OnResponse:{} => {}", req->service, why);
     if (req->error) req->error(why);
   };
+  if (!JsonDepthWithin(r.body)) return fail("the answer is nested too deeply");
   const Json envelope = Json::parse(r.body, nullptr, false);
   const std::string* encrypted = envelope.is_object() ? StringField(envelope, "encrypted_data") : nullptr;
   if (!encrypted || encrypted->empty()) return fail("the answer is not an enciphered envelope");
@@ -200,6 +202,7 @@ void ServicesManager::OnResponse(const std::shared_ptr<Request>& req, const Http
   const std::string& text = plain.value();
   log::Debug(fmt::format("ServicesManager:OnResponse:{} => {}", req->service,
               req->service == ServiceAuth ? std::string("<player record>") : text.substr(0, 512)));
+  if (!JsonDepthWithin(text)) return fail("the deciphered answer is nested too deeply");
   const Json answer = Json::parse(text, nullptr, false);
   if (!answer.is_object()) return fail("the deciphered answer is not a record");
   const std::string* serviceUrl = StringField(answer, "service_url");
@@ -225,8 +228,12 @@ void ServicesManager::Update(float) {
     ResendPendingUpdates();
   }
   _wasReachable = reachable;
-  if (Engine::Get().config().headless && HttpClient::Instance().pendingCount() > 0)
-    HttpClient::Instance().WaitForActivity(kHeadlessNetWaitMs);
+  // A transfer takes several steps (connect, send, answer); a second step per frame halves the
+  // frames a request needs.
+  HttpClient& http = HttpClient::Instance();
+  if (http.pendingCount() == 0) return;
+  if (Engine::Get().config().headless) http.WaitForActivity(kHeadlessNetWaitMs);
+  http.Poll();
 }
 
 // ---- Services --------------------------------------------------------------------------------

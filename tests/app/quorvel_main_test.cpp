@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -47,6 +48,9 @@ class QuorvelMainTest : public ::testing::Test {
   void SetUp() override {
     dir = fs::temp_directory_path() / ("qv-main-" + std::to_string(::getpid()));
     fs::create_directories(dir);
+    // The launch talks to no real host from a test: the game server is a closed loopback port.
+    ::setenv("QV_SERVER_BASE_URL_PROD", "http://127.0.0.1:9/", 1);
+    ::setenv("QV_SERVER_BASE_URL_QA", "http://127.0.0.1:9/", 1);
   }
   void TearDown() override { fs::remove_all(dir); }
 
@@ -68,7 +72,7 @@ TEST_F(QuorvelMainTest, ScriptDumpsJsonAndEndsWithZero) {
   const Result r = Game("--seed 7 --script '" + s.string() + "'");
   ASSERT_EQ(r.code, 0) << err();
   const auto j = nlohmann::json::parse(r.out);
-  EXPECT_EQ(j["scene"], "Empty");
+  EXPECT_EQ(j["scene"], "LaunchScene");
   EXPECT_NEAR(j["gameClock"].get<double>(), 0.5, 1e-6);
   EXPECT_EQ(j["frame"], 30);
   EXPECT_TRUE(fs::is_directory(dir / "data")) << "the data folder is made";
@@ -122,7 +126,8 @@ TEST_F(QuorvelMainTest, CommandLine) {
 }
 
 TEST_F(QuorvelMainTest, SeedRepeatsARun) {
-  const auto s = Script("s.txt", "wait 0.2\ndump\n");
+  // Offline: a run that talks to a server depends on the server's timing, not only on the seed.
+  const auto s = Script("s.txt", "network off\nwait 0.2\ndump\n");
   const Result a = Game("--seed 42 --script '" + s.string() + "'");
   const Result b = Game("--seed 42 --script '" + s.string() + "'");
   ASSERT_EQ(a.code, 0);

@@ -61,6 +61,7 @@ TEST_F(ServicesTest, ASlowOrBadDownloadFallsBackToTheBuiltInFileAndTheLaunchGoes
       {"plain http server", {200, plainHttp.dump()}},
       {"no packs", {200, noPacks.dump()}},
       {"packs of the wrong type", {200, packsWrongType.dump()}},
+      {"deep nesting", {200, "{\"buy_packs\":" + std::string(100000, '[') + std::string(100000, ']') + "}"}},
   };
   for (const Case& c : cases) {
     server->SetConfig(c.answer);
@@ -86,6 +87,11 @@ TEST_F(ServicesTest, OfflineLaunchUsesBuiltInFilesAndCountsTheSession) {
   EXPECT_TRUE(server->Requests().empty());
   EXPECT_EQ(LaunchManager::Report().auth, "offline");
   EXPECT_EQ(GameHelper::SessionCount(), sessions + 1);
+  const auto dump = h->Dump()["launch"];
+  EXPECT_EQ(dump["configSource"], "built-in");
+  EXPECT_EQ(dump["auth"], "offline");
+  EXPECT_EQ(dump["landingScene"], "HomeScene");
+  EXPECT_EQ(dump["pendingUpdates"][0]["column"], "session_count");
   // The session update waits in the store for the network.
   ASSERT_TRUE(PendingServerUpdates::Find("session_count"));
   EXPECT_EQ(PendingServerUpdates::Find("session_count")->column_value, std::to_string(sessions + 1));
@@ -330,6 +336,76 @@ TEST_F(ServicesTest, ArrearBonusIsKeptUntilCollected) {
   Boot();
   Launch();
   EXPECT_FALSE(GameHelper::ArrearBonus);
+}
+
+}  // namespace
+}  // namespace qv::servicestest
+
+namespace qv::servicestest {
+namespace {
+
+TEST_F(ServicesTest, HostileAnswersNeitherCrashNorCorruptTheRecord) {
+  SetLevel(8);
+  const std::string deep = std::string(200000, '[') + std::string(200000, ']');
+  const std::string id = GameHelper::PlayerId();
+  struct Case {
+    const char* name;
+    std::string deciphered;  // the answer's record text, enciphered by the server
+  } cases[] = {
+      {"deep nesting", "{\"player_data\":" + deep + ",\"service_url\":\"player/auth\"}"},
+      {"deep field", "{\"player_data\":{\"player_id\":\"" + id + "\",\"custom_data\":" + deep +
+                         "},\"service_url\":\"player/auth\",\"can_sync_player_data\":true}"},
+      {"huge and float numbers", "{\"player_data\":{\"player_id\":\"" + id +
+                                     "\",\"level\":3.5,\"coins\":1e999,\"session_count\":99999999999999999999,"
+                                     "\"undo_count\":-0.0},\"service_url\":\"player/auth\",\"can_sync_player_data\":true}"},
+      {"invalid utf-8", "{\"player_data\":{\"player_id\":\"" + id +
+                            "\",\"country_code\":\"\xff\xfe\"},\"service_url\":\"player/auth\",\"can_sync_player_data\":true}"},
+  };
+  for (const Case& c : cases) {
+    const AppDefault::UserData before = *GameHelper::MyData;
+    const std::string text = c.deciphered;
+    server->SetHandler([text](const std::string& service, const Json& request) {
+      if (service != "player/auth") return FakeGameServer::Default(service, request);
+      return Answer{200, Json{{"encrypted_data", StringCipher::EncryptString(text).value()}}.dump()};
+    });
+    EXPECT_EQ(Launch(), "HomeScene") << c.name;
+    EXPECT_EQ(GameHelper::Level(), before.level) << c.name;
+    EXPECT_EQ(GameHelper::TotalCoins(), before.coins) << c.name;
+    EXPECT_EQ(GameHelper::PlayerId(), id) << c.name;
+    Boot();
+  }
+}
+
+}  // namespace
+}  // namespace qv::servicestest
+
+namespace qv::servicestest {
+namespace {
+
+TEST_F(ServicesTest, SocialReloginFailureSignsOutToGuestAndTheLaunchGoesOn) {
+  for (bool loginWorks : {false, true}) {
+    GameHelper::SetSignedAs("Facebook");
+    GameHelper::SetPlayerName("Ann");
+    int initialised = 0;
+    LaunchManager::Hooks().initializeFb = [&](std::function<void()> done) {
+      ++initialised;
+      done();
+    };
+    LaunchManager::Hooks().loginFb = [loginWorks](std::function<void()> ok, std::function<void(const std::string&)> err) {
+      if (loginWorks) ok();
+      else err("cancelled");
+    };
+    EXPECT_EQ(Launch(), "GameBoardScene");  // level 1: straight to the board
+    EXPECT_EQ(initialised, 1);
+    EXPECT_EQ(GameHelper::SignedAs(), loginWorks ? "Facebook" : "Guest");
+    EXPECT_EQ(GameHelper::PlayerName(), loginWorks ? "Ann" : "Guest");
+    EXPECT_EQ(LaunchManager::Report().auth, "ok");
+    const auto seen = server->Requests();
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.front().request["logged_as"], loginWorks ? "Facebook" : "Guest");
+    server->ClearRequests();
+    Boot();
+  }
 }
 
 }  // namespace

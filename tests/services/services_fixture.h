@@ -19,6 +19,7 @@
 #include "services/fake_game_server.h"
 #include "services/launch_manager.h"
 #include "services/pending_server_updates.h"
+#include "services/services_boot.h"
 #include "services/services_manager.h"
 #include "state/deployment_settings.h"
 #include "state/game_helper.h"
@@ -64,6 +65,7 @@ class ServicesTest : public ::testing::Test {
     GameHelper::UseStore(store);
     GameHelper::LoadRecordsAtLaunch();
     ServicesManager::InstallServerUpdateSender();
+    AddServicesDumpSections();
     Engine& e = h->engine();
     e.scenes().Register("HomeScene", [] { GameObject::Create("HomeMarker"); });
     e.scenes().Register("GameBoardScene", [] { GameObject::Create("BoardMarker"); });

@@ -211,3 +211,51 @@ TEST_F(ProtocolTest, PlainHttpIsRefusedForOtherThanLoopbackHosts) {
 
 }  // namespace
 }  // namespace qv::servicestest
+
+#include "frame/frame_boot.h"
+#include "frame/popups/app_popups_manager.h"
+#include "services/account_revocation.h"
+
+namespace qv::servicestest {
+namespace {
+
+TEST_F(ProtocolTest, AccountIsResetOnlyAfterTheServerConfirmedItsRemoval) {
+  SetFrameSortingLayers();
+  RegisterFrameTemplates();
+  int quits = 0;
+  AccountRevocation::Hooks().quitGame = [&] { ++quits; };
+  struct Case {
+    const char* name;
+    Answer answer;
+    bool deleted;
+  } cases[] = {
+      {"hangs", {200, "", true}, false},
+      {"refused", {200, FakeGameServer::Envelope({{"status_code", 400}, {"service_url", "player/account/revoke"}})}, false},
+      {"confirmed", {200, FakeGameServer::Envelope({{"status_code", 200}, {"service_url", "player/account/revoke"}})}, true},
+  };
+  for (const Case& c : cases) {
+    SetLevel(20);
+    GameHelper::SetLevelStars(19, 3, false);
+    ServerUpdates::Send("coins", "999");  // kept while this server misbehaves
+    server->SetHandler([&c](const std::string& service, const Json&) {
+      return service == "player/account/revoke" ? c.answer : Answer{500, "down"};
+    });
+    std::optional<bool> deleted;
+    AccountRevocation::Run([&](bool d) { deleted = d; });
+    RunUntil([&] { return deleted.has_value(); }, ServicesManager::kRevokeTimeoutSeconds + 1);
+    ASSERT_TRUE(deleted) << c.name;
+    EXPECT_EQ(*deleted, c.deleted) << c.name;
+    EXPECT_EQ(GameHelper::Level(), c.deleted ? 1 : 20) << c.name;
+    EXPECT_EQ(GameHelper::GetLevelStars(19), c.deleted ? 0 : 3) << c.name;
+    EXPECT_EQ(PendingServerUpdates::Find("coins").has_value(), !c.deleted) << c.name;
+    h->Advance(0.5);
+    EXPECT_TRUE(AppPopupsManager::Instance()->IsPopupShowing(AppPopupsManager::PopupIdAlert)) << c.name;
+    ASSERT_TRUE(h->Tap("btnOk")) << c.name;
+    h->Advance(0.5);
+    EXPECT_EQ(quits, c.deleted ? 1 : 0) << c.name;
+  }
+  AccountRevocation::Hooks() = AccountRevocationHooks{};
+}
+
+}  // namespace
+}  // namespace qv::servicestest

@@ -11,6 +11,9 @@
 #include <thread>
 #include <vector>
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+
 #include <CLI/CLI.hpp>
 #include <httplib.h>
 
@@ -99,7 +102,12 @@ void RunClient(int index, const LoadOptions& o, const std::string& origin, const
                const std::string& iv) {
   httplib::Client client(origin);
   client.set_keep_alive(true);
-  client.set_connection_timeout(5, 0);
+  client.set_tcp_nodelay(true);
+  client.set_socket_options([](socket_t sock) {
+    int yes = 1;
+    setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+  });
+  client.set_connection_timeout(10, 0);
   client.set_read_timeout(30, 0);
   if (!o.caFile.empty()) client.set_ca_cert_path(o.caFile.c_str());
 
