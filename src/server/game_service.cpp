@@ -27,6 +27,7 @@ struct FieldSpec {
   const char* key;
   Kind kind;
   size_t maxLength = 256;  // String
+  bool jsonText = false;   // String holding JSON text: checked when it is parsed
 };
 
 constexpr size_t kLevelsTextMax = 1 << 20;
@@ -38,7 +39,7 @@ const FieldSpec kAuthFields[] = {
     {"is_fresh_app_install", Kind::Bool}, {"is_remove_ads_purchased", Kind::Bool},
     {"is_privacy_policy_accepted", Kind::Bool}, {"is_level_1_loaded", Kind::Bool},
     {"player_id", Kind::String, kMaxIdLength}, {"coins", Kind::String, 20}, {"logged_as", Kind::String, 64},
-    {"media_source", Kind::String}, {"levels_data", Kind::String, kLevelsTextMax}, {"app_id", Kind::String},
+    {"media_source", Kind::String}, {"levels_data", Kind::String, kLevelsTextMax, true}, {"app_id", Kind::String},
     {"app_name", Kind::String}, {"app_version", Kind::String, 32}, {"device_id", Kind::String},
     {"device_name", Kind::String}, {"device_model", Kind::String}, {"device_version", Kind::String},
     {"device_token", Kind::String, 4096},
@@ -46,14 +47,14 @@ const FieldSpec kAuthFields[] = {
 
 const FieldSpec kUpdateFields[] = {
     {"player_id", Kind::String, kMaxIdLength}, {"column_name", Kind::String, 64},
-    {"column_value", Kind::String, kLevelsTextMax}, {"json_data", Kind::String, 2 * kLevelsTextMax},
+    {"column_value", Kind::String, kLevelsTextMax, true}, {"json_data", Kind::String, 2 * kLevelsTextMax, true},
     {"action", Kind::String, 32},
 };
 
 const FieldSpec kRevokeFields[] = {
     {"level", Kind::Int32}, {"stars", Kind::Int32}, {"undo_count", Kind::Int32}, {"hint_count", Kind::Int32},
     {"shuffle_count", Kind::Int32}, {"player_id", Kind::String, kMaxIdLength}, {"coins", Kind::String, 20},
-    {"levels_data", Kind::String, kLevelsTextMax},
+    {"levels_data", Kind::String, kLevelsTextMax, true},
 };
 
 // Every known key present must have its JSON type (null counts as absent, as for the records).
@@ -79,6 +80,13 @@ std::string CheckShape(const Json& j, std::span<const FieldSpec> spec) {
       case Kind::String:
         if (!it->is_string()) return key + " must be a text";
         if (it->get_ref<const std::string&>().size() > f.maxLength) return key + " is too long";
+        // Control characters (a NUL above all) have no place in names and versions, and
+        // PostgreSQL cannot store a NUL at all.
+        if (!f.jsonText) {
+          const std::string& text = it->get_ref<const std::string&>();
+          if (std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; }))
+            return key + " contains control characters";
+        }
         break;
     }
   }
@@ -377,9 +385,13 @@ ServiceAnswer GameService::Update(const std::string& plain) {
   const std::string playerId = TextOf(j, "player_id");
   const int64_t now = Now();
   try {
-    store_.Run([&](StoreTransaction& tx) {
+    const auto work = [&](StoreTransaction& tx) {
       if (!tx.UpdateColumns(playerId, changes, now)) throw NoSuchPlayer{};
-    });
+    };
+    if (changes.size() == 1)
+      store_.RunOneStatement(work);
+    else
+      store_.Run(work);
   } catch (const NoSuchPlayer&) {
     return fail(404, "no such player");
   }

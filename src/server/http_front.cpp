@@ -110,7 +110,7 @@ void HttpFront::Routes() {
   s.set_read_timeout(10, 0);
   s.set_write_timeout(10, 0);
   s.set_keep_alive_max_count(10000);
-  s.set_keep_alive_timeout(10);
+  s.set_keep_alive_timeout(5);
   // Small requests and answers: no waiting for delayed acknowledgements.
   s.set_tcp_nodelay(true);
   s.set_socket_options([this](socket_t sock) {

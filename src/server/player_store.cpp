@@ -63,7 +63,7 @@ std::unique_ptr<PlayerStore> PlayerStore::Open(const std::string& url, const Sto
   if (url.rfind("sqlite:", 0) == 0) {
     const std::string file = url.substr(7);
     if (file.empty()) throw std::invalid_argument("sqlite: needs a file name (sqlite:FILE)");
-    return std::make_unique<SqlitePlayerStore>(file);
+    return std::make_unique<SqlitePlayerStore>(file, options.busyTimeoutMs);
   }
   if (url.rfind("postgresql://", 0) == 0 || url.rfind("postgres://", 0) == 0)
     return std::make_unique<PostgresPlayerStore>(url, options);

@@ -85,7 +85,8 @@ class StoreTransaction {
 };
 
 struct StoreOptions {
-  int connections = 16;  // PostgreSQL: connections kept open (requests wait for a free one)
+  int connections = 16;       // PostgreSQL: connections kept open (requests wait for a free one)
+  int busyTimeoutMs = 5000;   // SQLite: how long a request waits for another process's write lock
 };
 
 class PlayerStore {
@@ -106,6 +107,9 @@ class PlayerStore {
 
   // One transaction: committed when `work` returns, rolled back when it throws.
   virtual void Run(const std::function<void(StoreTransaction&)>& work) = 0;
+  // The same for work that writes with exactly one statement (a one-column update), which the
+  // database runs as a transaction of its own, without the round trips of BEGIN and COMMIT.
+  virtual void RunOneStatement(const std::function<void(StoreTransaction&)>& work) { Run(work); }
 
   // The address without any password, for log lines.
   virtual std::string Describe() const = 0;

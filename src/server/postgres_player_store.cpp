@@ -95,7 +95,7 @@ std::optional<AppDefault::RewardsData> SumRows(const pqxx::result& r) {
 
 class PostgresTransaction : public StoreTransaction {
  public:
-  explicit PostgresTransaction(pqxx::work& w) : w_(w) {}
+  explicit PostgresTransaction(pqxx::transaction_base& w) : w_(w) {}
 
   std::optional<StoredPlayer> FindPlayer(std::string_view id, bool lock) override {
     const auto r = w_.exec_prepared(lock ? "find_player_locked" : "find_player", std::string(id));
@@ -156,7 +156,7 @@ class PostgresTransaction : public StoreTransaction {
     for (const auto& value : p.values) v.push_back(AsText(value));
     return v;
   }
-  pqxx::work& w_;
+  pqxx::transaction_base& w_;
 };
 
 bool IsUnavailable(const pqxx::sql_error& e) {
@@ -236,7 +236,14 @@ int ReadVersion(pqxx::transaction_base& w) {
 
 }  // namespace
 
-void PostgresPlayerStore::Run(const std::function<void(StoreTransaction&)>& work) {
+void PostgresPlayerStore::Run(const std::function<void(StoreTransaction&)>& work) { RunIn<pqxx::work>(work); }
+
+void PostgresPlayerStore::RunOneStatement(const std::function<void(StoreTransaction&)>& work) {
+  RunIn<pqxx::nontransaction>(work);
+}
+
+template <class Tx>
+void PostgresPlayerStore::RunIn(const std::function<void(StoreTransaction&)>& work) {
   for (int attempt = 1;; ++attempt) {
     auto c = Acquire();
     // A connection that was fine before (a database restart, an idle time-out) fails at its
@@ -247,7 +254,7 @@ void PostgresPlayerStore::Run(const std::function<void(StoreTransaction&)>& work
         PrepareAll(*c->conn);
         c->prepared = true;
       }
-      pqxx::work w(*c->conn);
+      Tx w(*c->conn);
       PostgresTransaction tx(w);
       work(tx);
       w.commit();

@@ -25,6 +25,7 @@ class PostgresPlayerStore : public PlayerStore {
   int SchemaVersion() override;
   void Migrate(int target = kLatestSchemaVersion) override;
   void Run(const std::function<void(StoreTransaction&)>& work) override;
+  void RunOneStatement(const std::function<void(StoreTransaction&)>& work) override;
   std::string Describe() const override;
 
   struct Connection;
@@ -33,6 +34,8 @@ class PostgresPlayerStore : public PlayerStore {
   // A connection from the pool, opened (again) when it is new or was broken.
   std::unique_ptr<Connection> Acquire();
   void Release(std::unique_ptr<Connection> c, bool broken);
+  template <class Tx>
+  void RunIn(const std::function<void(StoreTransaction&)>& work);
 
   std::string url_;
   std::string safeUrl_;

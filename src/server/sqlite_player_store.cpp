@@ -232,7 +232,8 @@ class SqliteTransaction : public StoreTransaction {
 
 }  // namespace
 
-SqlitePlayerStore::SqlitePlayerStore(std::filesystem::path file) : file_(std::move(file)) {
+SqlitePlayerStore::SqlitePlayerStore(std::filesystem::path file, int busyTimeoutMs)
+    : file_(std::move(file)), busyTimeoutMs_(busyTimeoutMs) {
   Release(Acquire());  // opens now, so a bad path is reported at start
 }
 
@@ -251,7 +252,7 @@ std::unique_ptr<SqlitePlayerStore::Connection> SqlitePlayerStore::Acquire() {
   const int rc = sqlite3_open_v2(file_.c_str(), &c->db,
                                  SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc != SQLITE_OK) throw StoreUnavailable("cannot open " + file_.string() + ": " + sqlite3_errstr(rc));
-  sqlite3_busy_timeout(c->db, 5000);
+  sqlite3_busy_timeout(c->db, busyTimeoutMs_);
   // WAL lets readers run beside the writer; FULL syncs every commit, so an answered update
   // survives a crash or a power cut.
   sqlite3_stmt* st = c->Prepare("PRAGMA journal_mode = WAL");

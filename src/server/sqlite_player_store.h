@@ -20,7 +20,7 @@ namespace qv::server {
 class SqlitePlayerStore : public PlayerStore {
  public:
   // Opens (creating when missing) the file; throws StoreUnavailable when it cannot be opened.
-  explicit SqlitePlayerStore(std::filesystem::path file);
+  explicit SqlitePlayerStore(std::filesystem::path file, int busyTimeoutMs = 5000);
   ~SqlitePlayerStore() override;
 
   int SchemaVersion() override;
@@ -42,6 +42,7 @@ class SqlitePlayerStore : public PlayerStore {
   void RunBatch(const std::vector<Pending*>& batch);
 
   std::filesystem::path file_;
+  int busyTimeoutMs_;
   std::mutex mutex_;
   std::vector<std::unique_ptr<Connection>> idle_;
 

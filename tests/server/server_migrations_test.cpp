@@ -8,15 +8,7 @@
 namespace qv::server::test {
 namespace {
 
-class Migrations : public testing::TestWithParam<Backend> {
- protected:
-  void SetUp() override {
-    url_ = NewDatabaseUrl(GetParam(), dir_.path());
-    QV_SKIP_WITHOUT_POSTGRES(url_);
-  }
-  TempDir dir_;
-  std::string url_;
-};
+using Migrations = DatabaseTest;
 
 TEST_P(Migrations, AnEmptyDatabaseIsBroughtToTheLatestVersion) {
   auto store = PlayerStore::Open(url_);
@@ -54,6 +46,19 @@ TEST_P(Migrations, AnOlderDatabaseKeepsItsPlayers) {
   EXPECT_EQ(r.json["player_data"]["arrear"]["coins"], 10);
 }
 
+TEST_P(Migrations, ServersStartingAtOnceMigrateOnce) {
+  // Four processes migrate the same empty database at the same moment; all succeed.
+  const fs::path script = dir_.path() / "migrate4.sh";
+  std::ofstream out(script);
+  out << "fail=0\n";
+  for (int i = 0; i < 4; ++i) out << "'" << QV_QVSERVER_BIN << "' --db '" << url_ << "' migrate >/dev/null 2>&1 &\n";
+  out << "for job in $(jobs -p); do wait $job || fail=1; done\nexit $fail\n";
+  out.close();
+  EXPECT_EQ(Shell("bash " + script.string()), 0);
+  auto store = PlayerStore::Open(url_);
+  EXPECT_EQ(store->SchemaVersion(), PlayerStore::kLatestSchemaVersion);
+}
+
 TEST_P(Migrations, ADatabaseNewerThanTheServerIsRefused) {
   {
     auto store = PlayerStore::Open(url_);
@@ -77,7 +82,7 @@ TEST_P(Migrations, ADatabaseNewerThanTheServerIsRefused) {
   EXPECT_NE(server.Log().find("newer than this server"), std::string::npos) << server.Log();
 }
 
-INSTANTIATE_TEST_SUITE_P(Db, Migrations, testing::Values(Backend::SQLite, Backend::PostgreSQL), BackendName);
+INSTANTIATE_TEST_SUITE_P(Server, Migrations, testing::Values(Backend::SQLite, Backend::PostgreSQL), BackendName);
 
 }  // namespace
 }  // namespace qv::server::test

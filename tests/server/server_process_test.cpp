@@ -9,12 +9,8 @@
 namespace qv::server::test {
 namespace {
 
-class Processes : public testing::TestWithParam<Backend> {
+class Processes : public DatabaseTest {
  protected:
-  void SetUp() override {
-    url_ = NewDatabaseUrl(GetParam(), dir_.path());
-    QV_SKIP_WITHOUT_POSTGRES(url_);
-  }
   std::unique_ptr<httplib::Client> ClientOf(const ServerProcess& s) {
     auto c = std::make_unique<httplib::Client>("127.0.0.1", s.port());
     c->set_read_timeout(15, 0);
@@ -26,8 +22,6 @@ class Processes : public testing::TestWithParam<Backend> {
     if (out) *out = o;
     return status;
   }
-  TempDir dir_;
-  std::string url_;
 };
 
 std::string LevelsUpTo(int n) {
@@ -161,11 +155,11 @@ TEST_P(Processes, AdminGrantsShowsAndLists) {
   EXPECT_TRUE(Json::parse(out)["pending_arrear"].is_null());
 }
 
-INSTANTIATE_TEST_SUITE_P(Db, Processes, testing::Values(Backend::SQLite, Backend::PostgreSQL), BackendName);
+INSTANTIATE_TEST_SUITE_P(Server, Processes, testing::Values(Backend::SQLite, Backend::PostgreSQL), BackendName);
 
 // The database goes away under a running server: requests fail with 503 at once, and the server
 // serves again by itself once the database is back.
-TEST(PostgresOutage, ARestartedDatabaseFailsCleanlyThenReconnects) {
+TEST(ServerPostgresOutage, ARestartedDatabaseFailsCleanlyThenReconnects) {
   TempDir dir;
   const std::string url = NewDatabaseUrl(Backend::PostgreSQL, dir.path());
   QV_SKIP_WITHOUT_POSTGRES(url);

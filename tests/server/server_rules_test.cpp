@@ -7,13 +7,11 @@
 namespace qv::server::test {
 namespace {
 
-class ServerRules : public testing::TestWithParam<Backend> {
+class Rules : public StoreTest {
  protected:
   void SetUp() override {
-    const std::string url = NewDatabaseUrl(GetParam(), dir_.path());
-    QV_SKIP_WITHOUT_POSTGRES(url);
-    store_ = PlayerStore::Open(url);
-    store_->Migrate();
+    StoreTest::SetUp();
+    if (IsSkipped()) return;
     game_ = std::make_unique<GameCall>(*store_);
   }
   Reply Auth(const Json& request) { return game_->Call("player/auth", request); }
@@ -21,12 +19,10 @@ class ServerRules : public testing::TestWithParam<Backend> {
     return game_->Call("player/update", UpdateJson(id, column, value));
   }
 
-  TempDir dir_;
-  std::unique_ptr<PlayerStore> store_;
   std::unique_ptr<GameCall> game_;
 };
 
-TEST_P(ServerRules, AuthOfAnUnknownIdCreatesThePlayerFromTheRequest) {
+TEST_P(Rules, AuthOfAnUnknownIdCreatesThePlayerFromTheRequest) {
   Json req = AuthJson("p-new", 5);
   req["coins"] = "250";
   req["stars"] = 9;
@@ -56,7 +52,7 @@ TEST_P(ServerRules, AuthOfAnUnknownIdCreatesThePlayerFromTheRequest) {
   EXPECT_EQ(stored->Int(Col::is_fresh_app_install), 1);
 }
 
-TEST_P(ServerRules, AKnownPlayerAheadOfTheRequestIsToldToSync) {
+TEST_P(Rules, AKnownPlayerAheadOfTheRequestIsToldToSync) {
   ASSERT_EQ(Auth(AuthJson("p1", 10)).status, 200);
   // A second device (or a restored backup) behind the server: the stored record wins.
   Reply behind = Auth(AuthJson("p1", 3));
@@ -86,7 +82,7 @@ TEST_P(ServerRules, AKnownPlayerAheadOfTheRequestIsToldToSync) {
   EXPECT_EQ(Auth(AuthJson("p1", 12)).json["player_data"]["is_remove_ads_purchased"], true);
 }
 
-TEST_P(ServerRules, AReinstallOnTheSameDeviceGetsItsProgressBack) {
+TEST_P(Rules, AReinstallOnTheSameDeviceGetsItsProgressBack) {
   Json first = AuthJson("old-id", 20, "device-A");
   first["coins"] = "900";
   ASSERT_EQ(Auth(first).status, 200);
@@ -111,7 +107,7 @@ struct ColumnCase {
   ColumnValue stored;
 };
 
-TEST_P(ServerRules, EveryColumnOfTheGameIsStoredByAnUpdate) {
+TEST_P(Rules, EveryColumnOfTheGameIsStoredByAnUpdate) {
   ASSERT_EQ(Auth(AuthJson("p1")).status, 200);
   const ColumnCase cases[] = {
       {"session_count", "7", Col::session_count, int64_t{7}},
@@ -146,7 +142,7 @@ TEST_P(ServerRules, EveryColumnOfTheGameIsStoredByAnUpdate) {
   }
 }
 
-TEST_P(ServerRules, AnUpdateOutOfFormIsRefusedAndChangesNothing) {
+TEST_P(Rules, AnUpdateOutOfFormIsRefusedAndChangesNothing) {
   ASSERT_EQ(Auth(AuthJson("p1", 4)).status, 200);
   const auto before = Stored(*store_, "p1");
   struct Case {
@@ -195,7 +191,7 @@ TEST_P(ServerRules, AnUpdateOutOfFormIsRefusedAndChangesNothing) {
   EXPECT_EQ(Stored(*store_, "p1")->values, before->values);
 }
 
-TEST_P(ServerRules, MultiReplaceStoresAllColumnsOrNone) {
+TEST_P(Rules, MultiReplaceStoresAllColumnsOrNone) {
   ASSERT_EQ(Auth(AuthJson("p1")).status, 200);
   Json req = UpdateJson("p1", "", "");
   req["action"] = "MultiReplace";
@@ -211,7 +207,7 @@ TEST_P(ServerRules, MultiReplaceStoresAllColumnsOrNone) {
   EXPECT_EQ(Stored(*store_, "p1")->Int(Col::coins), 500);
 }
 
-TEST_P(ServerRules, RevokeDeletesThePlayerAndALaterAuthStartsANewOne) {
+TEST_P(Rules, RevokeDeletesThePlayerAndALaterAuthStartsANewOne) {
   Json req = AuthJson("p1", 9);
   req["coins"] = "5000";
   ASSERT_EQ(Auth(req).status, 200);
@@ -235,7 +231,7 @@ TEST_P(ServerRules, RevokeDeletesThePlayerAndALaterAuthStartsANewOne) {
   EXPECT_EQ(game_->Call("player/account/revoke", RevokeJson("gone")).json["result"], 0);
 }
 
-TEST_P(ServerRules, AnArrearIsDeliveredOnceInTheNextAuth) {
+TEST_P(Rules, AnArrearIsDeliveredOnceInTheNextAuth) {
   ASSERT_EQ(Auth(AuthJson("p1")).status, 200);
   store_->Run([](StoreTransaction& tx) {
     tx.AddArrear("p1", {100, 1, 0, 2}, 1);
@@ -254,7 +250,7 @@ TEST_P(ServerRules, AnArrearIsDeliveredOnceInTheNextAuth) {
   EXPECT_EQ(r.json["player_data"]["arrear_coins"], 0);
 }
 
-TEST_P(ServerRules, ServerSettingsAreReadAgainWhenTheirFilesChange) {
+TEST_P(Rules, ServerSettingsAreReadAgainWhenTheirFilesChange) {
   TempDir configs;
   const auto write = [&](const char* name, const std::string& text) { std::ofstream(configs.path() / name) << text; };
   write("app_config.json", R"({"current_version":"1.0","direct_play_till_level":2})");
@@ -277,7 +273,7 @@ TEST_P(ServerRules, ServerSettingsAreReadAgainWhenTheirFilesChange) {
   EXPECT_FALSE(r.json.contains("config_data"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Db, ServerRules, testing::Values(Backend::SQLite, Backend::PostgreSQL), BackendName);
+INSTANTIATE_TEST_SUITE_P(Server, Rules, testing::Values(Backend::SQLite, Backend::PostgreSQL), BackendName);
 
 }  // namespace
 }  // namespace qv::server::test

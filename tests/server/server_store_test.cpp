@@ -1,23 +1,14 @@
 // The store's transactions under concurrency: each request all or nothing, even when requests
 // share one disk sync.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include "server_test_support.h"
 
 namespace qv::server::test {
 namespace {
 
-class Store : public testing::TestWithParam<Backend> {
- protected:
-  void SetUp() override {
-    const std::string url = NewDatabaseUrl(GetParam(), dir_.path());
-    QV_SKIP_WITHOUT_POSTGRES(url);
-    store_ = PlayerStore::Open(url);
-    store_->Migrate();
-  }
-  TempDir dir_;
-  std::unique_ptr<PlayerStore> store_;
-};
+using Store = StoreTest;
 
 TEST_P(Store, ConcurrentTransactionsAreEachAllOrNothing) {
   constexpr int kThreads = 16, kRounds = 20;
@@ -61,7 +52,35 @@ TEST_P(Store, ConcurrentTransactionsAreEachAllOrNothing) {
   EXPECT_EQ(failedAsAsked, expectedFailures);
 }
 
-INSTANTIATE_TEST_SUITE_P(Db, Store, testing::Values(Backend::SQLite, Backend::PostgreSQL), BackendName);
+// Another process holds the write lock: the request fails as unavailable after the wait, stores
+// nothing, and the next one succeeds once the lock is gone. A file that cannot be opened is
+// reported at start.
+TEST(ServerSqliteStore, ALockedOrUnopenableFileFailsCleanly) {
+  TempDir dir;
+  const fs::path file = dir.path() / "players.db";
+  StoreOptions options;
+  options.busyTimeoutMs = 100;
+  auto store = PlayerStore::Open("sqlite:" + file.string(), options);
+  store->Migrate();
+  GameCall game(*store);
+  ASSERT_EQ(game.Call("player/auth", AuthJson("p1")).status, 200);
+
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+  const Reply r = game.Call("player/update", UpdateJson("p1", "coins", "999"));
+  EXPECT_EQ(r.status, 503) << r.json.dump();
+  sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(other);
+  EXPECT_EQ(Stored(*store, "p1")->Int(Col::coins), 100);
+  EXPECT_EQ(game.Call("player/update", UpdateJson("p1", "coins", "999")).status, 200);
+
+  EXPECT_THROW(PlayerStore::Open("sqlite:" + dir.path().string()), StoreUnavailable);  // a folder
+  EXPECT_THROW(PlayerStore::Open("sqlite:/nonexistent-dir/x/players.db"), StoreUnavailable);
+  EXPECT_THROW(PlayerStore::Open("mysql://somewhere"), std::invalid_argument);
+}
+
+INSTANTIATE_TEST_SUITE_P(Server, Store, testing::Values(Backend::SQLite, Backend::PostgreSQL), BackendName);
 
 }  // namespace
 }  // namespace qv::server::test

@@ -203,6 +203,30 @@ inline std::string NewDatabaseUrl(Backend b, const fs::path& dir) {
 #define QV_SKIP_WITHOUT_POSTGRES(url)                                                               \
   if ((url).empty()) GTEST_SKIP() << "PostgreSQL is not installed (scripts/setup.sh installs it)"
 
+// A test run on each database: a fresh one in url_ (a SQLite file in dir_, or a database of the
+// process's cluster).
+class DatabaseTest : public testing::TestWithParam<Backend> {
+ protected:
+  void SetUp() override {
+    url_ = NewDatabaseUrl(GetParam(), dir_.path());
+    QV_SKIP_WITHOUT_POSTGRES(url_);
+  }
+  TempDir dir_;
+  std::string url_;
+};
+
+// The same with the store open and migrated.
+class StoreTest : public DatabaseTest {
+ protected:
+  void SetUp() override {
+    DatabaseTest::SetUp();
+    if (IsSkipped()) return;
+    store_ = PlayerStore::Open(url_);
+    store_->Migrate();
+  }
+  std::unique_ptr<PlayerStore> store_;
+};
+
 inline const std::string& CipherKey() { return DeploymentSettings::Current()->CipherKey; }
 inline const std::string& CipherIV() { return DeploymentSettings::Current()->CipherIV; }
 

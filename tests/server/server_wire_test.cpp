@@ -8,10 +8,12 @@
 namespace qv::server::test {
 namespace {
 
-class Wire : public testing::Test {
+class Wire : public DatabaseTest {
  protected:
   void SetUp() override {
-    server_ = std::make_unique<ServerProcess>("sqlite:" + (dir_.path() / "players.db").string(), dir_.path());
+    DatabaseTest::SetUp();
+    if (IsSkipped()) return;
+    server_ = std::make_unique<ServerProcess>(url_, dir_.path());
     ASSERT_TRUE(server_->ok()) << server_->Log();
     client_ = std::make_unique<httplib::Client>("127.0.0.1", server_->port());
     client_->set_read_timeout(10, 0);
@@ -21,21 +23,19 @@ class Wire : public testing::Test {
     return client_->Post(path.c_str(), body, type);
   }
   static std::string Form(const std::string& b64) { return HttpClient::EncodeForm({{"encrypted_data", b64}}); }
-  std::unique_ptr<PlayerStore> OpenStore() { return PlayerStore::Open("sqlite:" + (dir_.path() / "players.db").string()); }
+  std::unique_ptr<PlayerStore> OpenStore() { return PlayerStore::Open(url_); }
   int PlayerCount() {
     int status = 0;
-    const std::string out = ShellOutput(std::string(QV_QVSERVER_BIN) + " --db sqlite:" +
-                                            (dir_.path() / "players.db").string() + " admin list", &status);
+    const std::string out = ShellOutput(std::string(QV_QVSERVER_BIN) + " --db '" + url_ + "' admin list", &status);
     EXPECT_EQ(status, 0);
     return static_cast<int>(std::count(out.begin(), out.end(), '\n')) - 1;
   }
 
-  TempDir dir_;
   std::unique_ptr<ServerProcess> server_;
   std::unique_ptr<httplib::Client> client_;
 };
 
-TEST_F(Wire, TheThreeServicesAnswerEncipheredWithTheirServiceAndAction) {
+TEST_P(Wire, TheThreeServicesAnswerEncipheredWithTheirServiceAndAction) {
   Reply r = Post(*client_, "player/auth", AuthJson("w1"));
   ASSERT_EQ(r.status, 200);
   EXPECT_EQ(r.json["service_url"], "player/auth");
@@ -57,7 +57,7 @@ TEST_F(Wire, TheThreeServicesAnswerEncipheredWithTheirServiceAndAction) {
   EXPECT_EQ(PlayerCount(), 0);
 }
 
-TEST_F(Wire, TheConfigurationFilesAreServedUnderTheirPath) {
+TEST_P(Wire, TheConfigurationFilesAreServedUnderTheirPath) {
   auto res = client_->Get("/Quorvel/Assets/config.json");
   ASSERT_TRUE(res);
   EXPECT_EQ(res->status, 200);
@@ -85,7 +85,7 @@ TEST_F(Wire, TheConfigurationFilesAreServedUnderTheirPath) {
   EXPECT_EQ(client_->Get("/health")->status, 200);
 }
 
-TEST_F(Wire, BrokenRequestsGetAClearErrorAndStoreNothing) {
+TEST_P(Wire, BrokenRequestsGetAClearErrorAndStoreNothing) {
   const std::string valid = Encipher(AuthJson("MARKER-ID").dump());
   const std::string wrongKey =
       StringCipher::EncryptString(AuthJson("MARKER-ID").dump(), StringCipher::BytesOf("abcdefghijklmnopqrstuvwxyz012345"),
@@ -104,6 +104,8 @@ TEST_F(Wire, BrokenRequestsGetAClearErrorAndStoreNothing) {
   AppDefault::Levels levels;
   for (int l = 1; l <= 2730; ++l) levels.all_levels.push_back({l, 3, 9, 2, 1, 0, true});
   longPlayed["levels_data"] = levels.ToJsonText();
+  Json withNul = AuthJson("MARKER-ID");
+  withNul["device_name"] = std::string("Pixel\0 7", 8);
   Json deep = AuthJson("MARKER-ID");
   deep["levels_data"] = std::string(100, '[') + std::string(100, ']');
   struct Case {
@@ -129,6 +131,7 @@ TEST_F(Wire, BrokenRequestsGetAClearErrorAndStoreNothing) {
       {"huge number", "/player/auth", Form(Encipher(tooBig.dump())), 400},
       {"no player id", "/player/auth", Form(Encipher(noId.dump())), 400},
       {"player id with a blank", "/player/auth", Form(Encipher(idWithBlank.dump())), 400},
+      {"NUL in a name", "/player/auth", Form(Encipher(withNul.dump())), 400},
       {"levels nested too deep", "/player/auth", Form(Encipher(deep.dump())), 400},
       {"unknown column", "/player/update", Form(Encipher(UpdateJson("MARKER-ID", "is_admin", "1").dump())), 422},
       {"update of an unknown player", "/player/update", Form(Encipher(UpdateJson("MARKER-ID", "coins", "1").dump())), 404},
@@ -166,7 +169,7 @@ TEST_F(Wire, BrokenRequestsGetAClearErrorAndStoreNothing) {
 
 // Random and mutated bodies for a bounded time: every answer is a clear status, never a crash or
 // a server error, and the server still serves afterwards.
-TEST_F(Wire, FuzzedBodiesNeverBreakTheServer) {
+TEST_P(Wire, FuzzedBodiesNeverBreakTheServer) {
   std::mt19937 rng(20261224);
   const auto pick = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(rng); };
   const std::vector<Json> seeds = {AuthJson("fz"), UpdateJson("fz", "levels_data", R"({"all_levels":[{"level":1}]})"),
@@ -216,6 +219,8 @@ TEST_F(Wire, FuzzedBodiesNeverBreakTheServer) {
   EXPECT_GT(requests, 100);
   EXPECT_EQ(Post(*client_, "player/auth", AuthJson("after-fuzz")).status, 200);
 }
+
+INSTANTIATE_TEST_SUITE_P(Server, Wire, testing::Values(Backend::SQLite, Backend::PostgreSQL), BackendName);
 
 }  // namespace
 }  // namespace qv::server::test

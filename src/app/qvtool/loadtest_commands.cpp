@@ -15,6 +15,8 @@
 #include <netinet/tcp.h>
 
 #include <CLI/CLI.hpp>
+#include <curl/curl.h>
+#include <nlohmann/json.hpp>
 #include <httplib.h>
 
 #include "app/qvtool/commands.h"
@@ -88,13 +90,17 @@ std::string Form(const std::string& json, const std::string& key, const std::str
   return HttpClient::EncodeForm({{"encrypted_data", c.value()}});
 }
 
-// True for an answer the game would take as success: HTTP 200, deciphered, status_code 200 or
-// (authentication) a player record.
+// True for an answer the game would take as success: HTTP 200, deciphered, status_code 200.
 bool Accepted(const httplib::Result& res, const std::string& key, const std::string& iv) {
   if (!res || res->status != 200) return false;
-  AppDefault::MiscResponseData outer;
-  if (!outer.FromJsonText(res->body)) return false;
-  return StringCipher::DecryptString(outer.encrypted_data, StringCipher::BytesOf(key), StringCipher::BytesOf(iv)).ok();
+  // Read here rather than through the record, whose log of a malformed text is not for threads.
+  const auto outer = nlohmann::json::parse(res->body, nullptr, false);
+  if (!outer.is_object() || !outer.contains("encrypted_data") || !outer["encrypted_data"].is_string()) return false;
+  const CipherResult inner = StringCipher::DecryptString(outer["encrypted_data"].get<std::string>(),
+                                                         StringCipher::BytesOf(key), StringCipher::BytesOf(iv));
+  if (!inner) return false;
+  const auto answer = nlohmann::json::parse(inner.value(), nullptr, false);
+  return answer.is_object() && answer.value("status_code", 0) == 200;
 }
 
 void RunClient(int index, const LoadOptions& o, const std::string& origin, const std::string& base,
@@ -171,6 +177,7 @@ int LoadTest(const LoadOptions& o) {
     std::cerr << "qvtool loadtest: --url must be an http:// or https:// base address\n";
     return 2;
   }
+  curl_global_init(CURL_GLOBAL_DEFAULT);  // before the threads: the form escaping uses curl
   const auto settings = DeploymentSettings::Current();
   const std::string key = settings->CipherKey, iv = settings->CipherIV;
   const std::string runId = std::to_string(std::random_device{}() % 1000000);
