@@ -4,6 +4,7 @@
 #include "services/app_life_cycle.h"
 #include "services/launch_manager.h"
 #include "services/launch_scene.h"
+#include "services/online_boot.h"
 #include "services/revoke_popup.h"
 #include "services/services_manager.h"
 
@@ -16,6 +17,7 @@ void BootServices(Engine& /*engine*/) {
   InstallLaunchPopups();
   RegisterLaunchScene();
   AddServicesDumpSections();
+  BootOnlineServices();
 }
 
 void AddServicesDumpSections() {
