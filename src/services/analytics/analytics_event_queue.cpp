@@ -56,6 +56,10 @@ AnalyticsEventQueue& AnalyticsEventQueue::Get() {
 
 void AnalyticsEventQueue::ResetForTests() { Slot().reset(); }
 
+AnalyticsEventQueue::~AnalyticsEventQueue() {
+  if (dirty_ && loaded_) Save();
+}
+
 void AnalyticsEventQueue::Load(const std::filesystem::path& dir) {
   dir_ = dir;
   loaded_ = true;
@@ -104,6 +108,7 @@ void AnalyticsEventQueue::Load(const std::filesystem::path& dir) {
 }
 
 void AnalyticsEventQueue::Save() {
+  dirty_ = false;
   Json list = Json::array();
   for (const auto& e : events_) list.push_back(ToJson(e));
   const Json j{{"next_seq", nextSeq_}, {"dropped", dropped_}, {"events", std::move(list)}};
@@ -133,13 +138,15 @@ void AnalyticsEventQueue::Enqueue(const std::string& service, const std::string&
   e.value = value;
   e.time = NowUnix();
   events_.push_back(std::move(e));
-  Save();
+  // Written at the end of the frame: a burst of events costs one write.
+  dirty_ = true;
   // A new event is worth a try soon, even after a long wait.
   retryAt_ = std::min(retryAt_, lastGameTime_ + 0.5);
 }
 
 void AnalyticsEventQueue::Pump(double gameTime) {
   lastGameTime_ = gameTime;
+  if (dirty_) Save();
   if (inFlight_ || events_.empty() || gameTime < retryAt_ || !Reachability::IsReachable()) return;
   ServicesManager* sm = ServicesManager::Instance();
   if (!sm || !sm->isInitialized() || sm->serverBaseUrl().empty()) return;

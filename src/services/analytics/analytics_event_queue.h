@@ -33,6 +33,7 @@ class AnalyticsEventQueue {
 
   // The queue of the data folder in use (read from its file on first use and after a folder change).
   static AnalyticsEventQueue& Get();
+  ~AnalyticsEventQueue();
 
   // Adds one event; a full queue drops its oldest first (counted and logged).
   void Enqueue(const std::string& service, const std::string& name, const std::string& param,
@@ -68,6 +69,7 @@ class AnalyticsEventQueue {
   double lastGameTime_ = 0;
   std::string lastError_;
   bool saveFailedLogged_ = false;
+  bool dirty_ = false;
 };
 
 }  // namespace qv
