@@ -226,7 +226,8 @@ std::pair<int, std::string> AnalyticsEventStore::Handle(std::string_view body) {
     ev.param = TextOf(e, "param");
     ev.value = TextOf(e, "value");
     const auto t = e.find("time");
-    ev.time = t != e.end() && t->is_number_integer() ? t->get<int64_t>() : 0;
+    if (t != e.end() && !t->is_number_integer()) return Answer(400, "an event time that is not a whole number");
+    ev.time = t != e.end() ? t->get<int64_t>() : 0;
     if (ev.time < 0 || ev.time > 32503680000) return Answer(400, "an event time out of range");
     if (ev.service != "analytics" && ev.service != "attribution") return Answer(400, "an unknown service");
     if (ev.name.empty() || !CleanText(ev.name, kMaxTextBytes) || !CleanText(ev.param, kMaxTextBytes) ||
