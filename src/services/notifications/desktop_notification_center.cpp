@@ -248,8 +248,9 @@ void DesktopNotificationCenter::OpenBus() {
     bus_ = nullptr;
   } else {
     // Only the notification service's own notices count; ids are checked against ours as well.
-    const int m = sd_bus_match_signal(bus_, &actionSlot_, kService, kPath, kService, "ActionInvoked",
-                                      &OnSignal, nullptr);
+    // The sender is checked on arrival against the service that answered our Notify calls (a
+    // match on the well-known name would not be applied to the unique sender name locally).
+    const int m = sd_bus_match_signal(bus_, &actionSlot_, nullptr, kPath, kService, "ActionInvoked", &OnSignal, nullptr);
     if (m < 0) log::Warnf("DesktopNotificationCenter:OpenBus => clicks cannot be heard: {}", strerror(-m));
   }
   if (!bus_) log::Warnf("DesktopNotificationCenter:OpenBus => {}; notifications go to the log", busError_);
@@ -305,6 +306,7 @@ void DesktopNotificationCenter::HandleNotifyReply(sd_bus_message* m, void* userd
     it->shownVia = "log";
   } else {
     it->serviceId = id;
+    if (const char* sender = sd_bus_message_get_sender(m)) c->serviceSender_ = sender;
   }
   c->Save();
   return;
@@ -316,6 +318,9 @@ void DesktopNotificationCenter::HandleSignal(sd_bus_message* m) {
   if (sd_bus_message_read(m, "us", &id, &action) < 0 || id == 0) return;
   DesktopNotificationCenter* c = Slot().get();
   if (!c) return;
+  // Only the notification service that numbered our notifications may report their clicks.
+  const char* sender = sd_bus_message_get_sender(m);
+  if (!sender || c->serviceSender_.empty() || c->serviceSender_ != sender) return;
   for (const auto& d : c->delivered_)
     if (d.serviceId == id && d.shownVia == "desktop") {
       const std::string identifier = d.identifier;

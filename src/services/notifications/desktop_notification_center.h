@@ -108,6 +108,7 @@ class DesktopNotificationCenter {
   sd_bus_slot* actionSlot_ = nullptr;
   bool busTried_ = false;
   std::string busError_;
+  std::string serviceSender_;  // unique bus name of the service that answered Notify
   uint64_t generation_ = 0;  // replies of an older folder's centre are ignored
   bool saveFailedLogged_ = false;
 };
