@@ -1,9 +1,24 @@
 #!/usr/bin/env bash
 # Sets up (installing what is missing), builds and runs the whole test suite.
+#   scripts/test.sh               the normal build in build/
+#   scripts/test.sh --sanitize    an AddressSanitizer + UndefinedBehaviorSanitizer build in build-asan/
+# Further arguments go to ctest (e.g. -R Prefs).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh
-BUILD_DIR=${QV_BUILD_DIR:-build}
+if [ "${1:-}" = "--sanitize" ]; then
+  shift
+  scripts/setup.sh --no-build
+  BUILD_DIR=${QV_BUILD_DIR:-build-asan}
+  cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_SANITIZE=ON -DQV_BUILD_BENCH=OFF
+  cmake --build "$BUILD_DIR" -j "$(nproc)"
+  # Undefined behaviour fails the test; leaks inside system libraries (drivers, fonts, X) are theirs.
+  export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+  export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
+  export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan_system.supp:print_suppressions=1"
+else
+  scripts/setup.sh
+  BUILD_DIR=${QV_BUILD_DIR:-build}
+fi
 # Without a display (CI) the suite runs under a virtual X server, so the real window is tested too.
 run=()
 if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null 2>&1; then

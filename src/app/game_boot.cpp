@@ -10,6 +10,8 @@
 #include "platform/prefs/pref_store.h"
 #include "platform/render/renderer2d.h"
 #include "board/board_boot.h"
+#include "board/game_board_manager.h"
+#include "board/plain_home_scene.h"
 #include "frame/app_events_listener.h"
 #include "frame/frame_boot.h"
 #include "services/services_boot.h"
@@ -61,6 +63,8 @@ std::string BootGame(Engine& engine) {
   // ---- and return the layer's start scene instead of the empty one.
   BoardBoot::Boot();
 
+  // Until the home screen lands, "HomeScene" is a plain scene with a Play button.
+  PlainHomeScene::RegisterIfMissing();
   // The game starts in the launch scene; it lands on the home or board scene once they exist.
   return std::string(AppConst::SceneLaunch);
 }

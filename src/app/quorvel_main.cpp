@@ -171,7 +171,7 @@ int main(int argc, char** argv) {
       return kExitUsage;
     }
     qv::LevelPlayScene::SetLevelToPlay(level);
-    if (sceneName.empty()) scene = qv::LevelPlayScene::kSceneName;
+    if (sceneName.empty()) scene = qv::GameBoardManager::kLevelPlaySceneName;
   }
   if (!engine.scenes().Has(scene)) {
     std::fprintf(stderr, "quorvel: unknown scene '%s'\n", scene.c_str());

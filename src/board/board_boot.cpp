@@ -7,6 +7,7 @@
 #include "board/level_play_scene.h"
 #include "board/level_template.h"
 #include "board/star_group.h"
+#include "frame/popups/app_popups_manager.h"
 #include "platform/automation/script_driver.h"
 #include "platform/automation/state_dump.h"
 #include "platform/core/engine.h"
@@ -22,7 +23,7 @@ void BoardBoot::Boot() {
   BoardTemplates::EnsureSortingLayers();
   BoardTemplates::Register();
   LevelTemplate::RegisterAll();
-  LevelPlayScene::RegisterScene();
+  GameBoardManager::RegisterScene();
   RegisterAutomation();
 }
 
@@ -99,6 +100,14 @@ nlohmann::ordered_json BoardBoot::Dump() {
     out["stars"] = host->starGroup()->CurrentStarsCount();
     out["blocker"] = host->interactionBlockerShown();
     out["tutorialPanel"] = host->IsTutorialPanelVisible();
+    out["helpButtons"] = {{"undo", host->HelpButtonSequence(HelpType::Undo)},
+                          {"hint", host->HelpButtonSequence(HelpType::Hint)},
+                          {"shuffle", host->HelpButtonSequence(HelpType::Shuffle)}};
+    out["highlightPanel"] = host->isHighlightPanelVisible();
+    json popups = json::array();
+    if (AppPopupsManager* m = AppPopupsManager::Instance())
+      for (int id : m->ShowingPopupIds()) popups.push_back(AppPopupsManager::PopupIdName(id));
+    out["showingPopups"] = std::move(popups);
   }
   out["helpUsedCount"] = level->helpUsedCount;
   json sides = json::array();

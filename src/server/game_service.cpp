@@ -259,7 +259,7 @@ namespace {
 
 // Parses the deciphered text as a JSON object of the given shape; an error text when it is not.
 std::string ParseRequest(const std::string& plain, std::span<const FieldSpec> spec, Json& out) {
-  if (!JsonDepthWithin(plain, kMaxJsonDepth)) return "the request is nested too deeply";
+  if (!JsonDepthWithin(plain)) return "the request is nested too deeply";
   out = Json::parse(plain, nullptr, false);
   if (out.is_discarded()) return "the deciphered request is not JSON";
   if (!out.is_object()) return "the request is not a JSON object";
@@ -370,7 +370,7 @@ ServiceAnswer GameService::Update(const std::string& plain) {
   } else if (action == ActionMultipleReplace) {
     // Several columns at once, all or none: json_data is an object of column name to value text.
     const std::string data = TextOf(j, "json_data");
-    if (!JsonDepthWithin(data, kMaxJsonDepth)) return fail(400, "json_data is nested too deeply");
+    if (!JsonDepthWithin(data)) return fail(400, "json_data is nested too deeply");
     const Json columns = Json::parse(data, nullptr, false);
     if (columns.is_discarded() || !columns.is_object() || columns.empty())
       return fail(400, "json_data must be a JSON object of column names to value texts");

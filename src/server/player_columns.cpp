@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/core/safe_json.h"
 #include "state/app_const.h"
 #include "state/app_default.h"
 
@@ -138,25 +139,7 @@ std::optional<int64_t> ParseCount(std::string_view text, int64_t min, int64_t ma
   return v;
 }
 
-bool JsonDepthWithin(std::string_view text, int maxDepth) {
-  int depth = 0;
-  bool inString = false, escaped = false;
-  for (const char c : text) {
-    if (inString) {
-      if (escaped) escaped = false;
-      else if (c == '\\') escaped = true;
-      else if (c == '"') inString = false;
-      continue;
-    }
-    if (c == '"') inString = true;
-    else if (c == '[' || c == '{') {
-      if (++depth > maxDepth) return false;
-    } else if (c == ']' || c == '}') {
-      --depth;
-    }
-  }
-  return true;
-}
+bool JsonDepthWithin(std::string_view text) { return SafeJson::DepthWithin(text, kMaxJsonDepth); }
 
 bool IsPrintableToken(std::string_view text, size_t maxLength) {
   if (text.empty() || text.size() > maxLength) return false;
@@ -166,7 +149,7 @@ bool IsPrintableToken(std::string_view text, size_t maxLength) {
 ParsedValue ParseLevelsText(std::string_view text) {
   if (text.empty()) return {AppDefault::Levels{}.ToJsonText(), {}};
   if (text.size() > kLevelsMax) return Refuse("levels_data is too long");
-  if (!JsonDepthWithin(text, kMaxJsonDepth)) return Refuse("levels_data is nested too deeply");
+  if (!JsonDepthWithin(text)) return Refuse("levels_data is nested too deeply");
   const auto j = nlohmann::json::parse(text.begin(), text.end(), nullptr, false);
   if (j.is_discarded() || !j.is_object()) return Refuse("levels_data is not a JSON object");
   AppDefault::Levels levels;
@@ -209,7 +192,7 @@ ParsedValue ParseColumnValue(Col column, std::string_view text) {
     }
     case UpdateForm::JsonObject: {
       if (text.size() > info.maxLength) return Refuse(name + " is too long");
-      if (!JsonDepthWithin(text, kMaxJsonDepth)) return Refuse(name + " is nested too deeply");
+      if (!JsonDepthWithin(text)) return Refuse(name + " is nested too deeply");
       const auto j = nlohmann::json::parse(text.begin(), text.end(), nullptr, false);
       if (j.is_discarded() || !j.is_object()) return Refuse(name + " is not a JSON object");
       return {ColumnValue(j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)), {}};

@@ -57,9 +57,9 @@ ParsedValue ParseLevelsText(std::string_view text);
 // Decimal digits only (no sign, no blanks), within [min, max].
 std::optional<int64_t> ParseCount(std::string_view text, int64_t min, int64_t max);
 
-// JSON nested deeper than this is refused before it is parsed.
+// JSON nested deeper than this is refused before it is parsed (the records go 4 levels deep).
 inline constexpr int kMaxJsonDepth = 32;
-bool JsonDepthWithin(std::string_view text, int maxDepth);
+bool JsonDepthWithin(std::string_view text);
 
 // Printable ASCII without blanks (ids, tokens).
 bool IsPrintableToken(std::string_view text, size_t maxLength);

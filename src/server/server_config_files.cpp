@@ -42,7 +42,7 @@ std::optional<nlohmann::ordered_json> ServerConfigFiles::Current(Watched& w, boo
   std::stringstream text;
   text << in.rdbuf();
   const std::string s = text.str();
-  const auto parsed = JsonDepthWithin(s, kMaxJsonDepth) ? nlohmann::ordered_json::parse(s, nullptr, false)
+  const auto parsed = JsonDepthWithin(s) ? nlohmann::ordered_json::parse(s, nullptr, false)
                                                         : nlohmann::ordered_json(nlohmann::ordered_json::value_t::discarded);
   if (!in || parsed.is_discarded() || !parsed.is_object()) {
     spdlog::error("ServerConfigFiles:Read => {} is not a JSON object; the answer leaves it out", w.path.string());

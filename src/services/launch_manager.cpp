@@ -14,13 +14,13 @@
 #include "platform/core/game_object.h"
 #include "platform/core/log.h"
 #include "platform/core/reachability.h"
+#include "platform/core/safe_json.h"
 #include "platform/core/scene_manager.h"
 #include "platform/input/input_system.h"
 #include "platform/net/http_client.h"
 #include "platform/ui/image.h"
 #include "platform/ui/ui_tweens.h"
 #include "services/app_version.h"
-#include "services/json_depth.h"
 #include "services/pending_server_updates.h"
 #include "services/services_manager.h"
 #include "state/app_const.h"
@@ -132,6 +132,11 @@ void LaunchManager::Awake() {
 
 void LaunchManager::Start() { LoadDefaultUI(); }
 
+void LaunchManager::OnDestroy() {
+  if (_configRequest) HttpClient::Instance().Cancel(_configRequest);
+  _configRequest = 0;
+}
+
 void LaunchManager::Progress(float to, float duration) {
   if (!imgProgress) return;
   _progressTween.Kill();
@@ -152,7 +157,10 @@ void LaunchManager::LoadDefaultUI() {
 }
 
 void LaunchManager::GetAwsConfigURL() {
-  ReadStreamingAsset("build_info.json", [this](const std::string& text) {
+  WeakRef<LaunchManager> self(this);
+  ReadStreamingAsset("build_info.json", [self](const std::string& text) {
+    LaunchManager* m = self.get();
+    if (!m) return;
     MiscResponseData info;
     if (text.empty() || !info.FromJsonText(text))
       log::Error("LaunchManager:GetAwsConfigURL => build_info.json missing or unreadable; a QA build is assumed");
@@ -163,7 +171,7 @@ void LaunchManager::GetAwsConfigURL() {
     GameHelper::LoadRecordsAtLaunch();
     ArrearBonusStore::Load();
 
-    GetAwsConfigData(GameHelper::IsProductionBuild ? AppConst::ConfigUrlProd() : AppConst::ConfigUrlQA());
+    m->GetAwsConfigData(GameHelper::IsProductionBuild ? AppConst::ConfigUrlProd() : AppConst::ConfigUrlQA());
     AppDelegate::Host().CallWhenInternetAvailable([] {
       if (Hooks().initialiseAllNetworkSdk) Hooks().initialiseAllNetworkSdk();
     });
@@ -183,7 +191,7 @@ std::optional<std::string> LaunchManager::ValidateAwsConfig(const AwsConfig& c) 
 
 std::optional<AwsConfig> LaunchManager::ParseAwsConfig(const std::string& text, std::string* why) {
   AwsConfig c;
-  if (!JsonDepthWithin(text)) {
+  if (!SafeJson::DepthWithin(text)) {
     if (why) *why = "nested too deeply";
     return std::nullopt;
   }
@@ -207,12 +215,14 @@ void LaunchManager::GetAwsConfigData(const std::string& url) {
 
   // LoadAwsConfigJSONData: one GET, 5 s on the game clock; any failure takes the built-in file.
   auto done = std::make_shared<bool>(false);
+  WeakRef<LaunchManager> self(this);
   _configRequest = HttpClient::Instance().Get(
-      url, static_cast<long>(kConfigTimeoutSeconds * 1000), [this, done](const HttpResponse& r) {
-        if (*done) return;
+      url, static_cast<long>(kConfigTimeoutSeconds * 1000), [self, done](const HttpResponse& r) {
+        LaunchManager* m = self.get();
+        if (*done || !m) return;
         *done = true;
-        if (!r.ok || r.status != 200) return LoadLocalAwsConfig("download failed: " + r.Describe());
-        OnConfigText(r.body);
+        if (!r.ok || r.status != 200) return m->LoadLocalAwsConfig("download failed: " + r.Describe());
+        m->OnConfigText(r.body);
       });
   const auto request = _configRequest;
   CallAfterWait(
@@ -226,6 +236,8 @@ void LaunchManager::GetAwsConfigData(const std::string& url) {
 }
 
 void LaunchManager::OnConfigText(const std::string& text) {
+  // The catalogue is a few kilobytes; a body far beyond that is not ours.
+  if (text.size() > kMaxConfigBytes) return LoadLocalAwsConfig("downloaded configuration refused: too large");
   std::string why;
   std::optional<AwsConfig> c = ParseAwsConfig(text, &why);
   if (!c) return LoadLocalAwsConfig("downloaded configuration refused: " + why);
@@ -241,7 +253,10 @@ void LaunchManager::LoadLocalAwsConfig(const std::string& why) {
   Report().configSource = "built-in";
   Report().configNote = why;
   const std::string name = "config_aws" + GameHelper::JsonFilesSuffix;
-  ReadStreamingAsset(name, [this, name](const std::string& text) {
+  WeakRef<LaunchManager> self(this);
+  ReadStreamingAsset(name, [self, name](const std::string& text) {
+    LaunchManager* m = self.get();
+    if (!m) return;
     AwsConfig c;
     if (text.empty() || !c.FromJsonText(text))
       log::Errorf("LaunchManager:LoadLocalAwsConfig => {} missing or unreadable", name);
@@ -252,7 +267,7 @@ void LaunchManager::LoadLocalAwsConfig(const std::string& why) {
     if (std::optional<std::string> bad = ValidateAwsConfig(c))
       log::Errorf("LaunchManager:LoadLocalAwsConfig => {}: {}", name, *bad);
     SetConfigData(c);
-    OnAwsConfigDataReceived();
+    m->OnAwsConfigDataReceived();
   });
 }
 

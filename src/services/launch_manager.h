@@ -59,6 +59,7 @@ class LaunchManager : public AppManager {
  public:
   static constexpr double kConfigTimeoutSeconds = 5;
   static constexpr int kConfigDownloadLevel = 3;
+  static constexpr size_t kMaxConfigBytes = 1 << 20;
 
   static LaunchHooks& Hooks();
   static LaunchReport& Report();
@@ -68,6 +69,7 @@ class LaunchManager : public AppManager {
 
   void Awake() override;
   void Start() override;
+  void OnDestroy() override;
 
   // ---- The steps, in launch order -------------------------------------------------------------
   void LoadDefaultUI();

@@ -1,5 +1,6 @@
 #include "services/online_boot.h"
 
+#include "board/board_services.h"
 #include "platform/automation/state_dump.h"
 #include "platform/backend/window_raise.h"
 #include "services/analytics/app_events_tracking.h"
@@ -7,6 +8,7 @@
 #include "services/launch_manager.h"
 #include "services/notifications/app_notifications.h"
 #include "services/notifications/desktop_notification_center.h"
+#include "services/notifications/native_bridge.h"
 #include "services/social/fb_manager.h"
 
 namespace qv {
@@ -21,6 +23,9 @@ void BootOnlineServices() {
   AppLifeCycle::Hooks().scheduleLocalNotifications = [](bool background) {
     AppNotifications::ScheduleLocalNotifications(background);
   };
+  // The board reports milestones and asks for a review when a won level raised the player's level.
+  BoardServices::Get().trackLevelEvent = [](int level) { AppEventsTracking::TrackLevelEvent(level); };
+  BoardServices::Get().requestStoreInAppReview = [] { NativeBridge::requestStoreInAppReview(); };
   DesktopNotificationCenter::raiseWindow = [] {
     if (const auto& raise = RaiseWindowSlot()) raise();
   };

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "platform/core/log.h"
-#include "services/json_depth.h"
+#include "platform/core/safe_json.h"
 #include "platform/prefs/pref_store.h"
 #include "state/game_helper.h"
 #include "state/string_cipher.h"
@@ -36,8 +36,7 @@ std::vector<PendingServerUpdates::Entry>& Entries() {
   c.entries.clear();
   if (stored.empty()) return c.entries;
   const CipherResult plain = StringCipher::DecryptString(stored);
-  const auto json = plain && JsonDepthWithin(plain.value()) ? nlohmann::json::parse(plain.value(), nullptr, false)
-                                                             : nlohmann::json();
+  const auto json = plain ? SafeJson::Parse(plain.value(), key) : nlohmann::json();
   if (!json.is_array()) {
     log::Errorf("PendingServerUpdates:Load => {} unreadable, starting empty", key);
     return c.entries;
@@ -63,7 +62,7 @@ void Store() {
     store.DeleteKey(key);
     C().storedText.clear();
   } else {
-    const CipherResult enc = StringCipher::EncryptString(arr.dump());
+    const CipherResult enc = StringCipher::EncryptString(SafeJson::Dump(arr));
     if (!enc) {
       log::Errorf("PendingServerUpdates:Store => not stored: {}", CipherErrorText(enc.error()));
       return;

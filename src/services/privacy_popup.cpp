@@ -5,6 +5,7 @@
 #include "platform/assets/templates.h"
 #include "platform/core/game_object.h"
 #include "platform/ui/button.h"
+#include "platform/ui/label.h"
 #include "platform/ui/rect_transform.h"
 #include "services/account_popup_view.h"
 #include "state/game_helper.h"
@@ -17,14 +18,17 @@ GameObject* Build(GameObject* parent) {
   GameObject* root = UiSkin::Stretched(PrivacyPopup::kTemplateName, parent)->gameObject();
   auto* popup = root->AddComponent<PrivacyPopup>();
   AccountPopupView v = AccountPopupView::Build(PrivacyPopup::kTemplateName, parent, popup, "popup_privacy_title",
-                                               "popup_privacy_body", 330, 390);
-  const float links = -v.height / 2 + 330;
+                                               "popup_privacy_body", 290, 480);
+  // The two links stacked and wide, so long names (Russian, Vietnamese) stay on one line.
+  const float bottom = -v.height / 2;
   popup->btnPrivacyPolicy =
-      v.AddButton("btnPrivacyPolicy", "Images/UI/btn_secondary", -200, links, 370, "generic_privacy_policy", 46);
+      v.AddButton("btnPrivacyPolicy", "Images/UI/btn_secondary", 0, bottom + 455, 640, "generic_privacy_policy", 48);
   popup->btnTermsOfServices =
-      v.AddButton("btnTermsOfServices", "Images/UI/btn_secondary", 200, links, 370, "generic_terms_of_service", 46);
-  popup->btnAccept = v.AddButton("btnAccept", "Images/UI/btn_primary", 0, -v.height / 2 + 150, 460,
-                                 "popup_privacy_accept", 62);
+      v.AddButton("btnTermsOfServices", "Images/UI/btn_secondary", 0, bottom + 300, 640, "generic_terms_of_service", 48);
+  popup->btnAccept = v.AddButton("btnAccept", "Images/UI/btn_primary", 0, bottom + 140, 460, "popup_privacy_accept", 62);
+  for (Button* b : {popup->btnPrivacyPolicy, popup->btnTermsOfServices})
+    if (GameObject* caption = b->gameObject()->Find("txtCaption"))
+      if (auto* label = caption->GetComponent<Label>()) label->SetWrap(false);
   PrivacyPopup* p = popup;
   popup->btnPrivacyPolicy->AddListener([p] { p->ButtonTapAction(p->btnPrivacyPolicy); });
   popup->btnTermsOfServices->AddListener([p] { p->ButtonTapAction(p->btnTermsOfServices); });

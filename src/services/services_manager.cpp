@@ -7,7 +7,7 @@
 #include "platform/core/game_object.h"
 #include "platform/core/log.h"
 #include "platform/core/reachability.h"
-#include "services/json_depth.h"
+#include "platform/core/safe_json.h"
 #include "services/pending_server_updates.h"
 #include "state/deployment_settings.h"
 #include "state/game_helper.h"
@@ -193,8 +193,9 @@ void ServicesManager::OnResponse(const std::shared_ptr<Request>& req, const Http
     log::Errorf("ServicesManager:OnResponse:{} => {}", req->service, why);
     if (req->error) req->error(why);
   };
-  if (!JsonDepthWithin(r.body)) return fail("the answer is nested too deeply");
-  const Json envelope = Json::parse(r.body, nullptr, false);
+  // The largest answer (a player at the last level with every level record) is well under this.
+  if (r.body.size() > kMaxAnswerBytes) return fail("the answer is too large");
+  const Json envelope = SafeJson::Parse<Json>(r.body, "ServicesManager:OnResponse:envelope");
   const std::string* encrypted = envelope.is_object() ? StringField(envelope, "encrypted_data") : nullptr;
   if (!encrypted || encrypted->empty()) return fail("the answer is not an enciphered envelope");
   const CipherResult plain = StringCipher::DecryptString(*encrypted);
@@ -202,8 +203,7 @@ void ServicesManager::OnResponse(const std::shared_ptr<Request>& req, const Http
   const std::string& text = plain.value();
   log::Debug(fmt::format("ServicesManager:OnResponse:{} => {}", req->service,
               req->service == ServiceAuth ? std::string("<player record>") : text.substr(0, 512)));
-  if (!JsonDepthWithin(text)) return fail("the deciphered answer is nested too deeply");
-  const Json answer = Json::parse(text, nullptr, false);
+  const Json answer = SafeJson::Parse<Json>(text, "ServicesManager:OnResponse:answer");
   if (!answer.is_object()) return fail("the deciphered answer is not a record");
   const std::string* serviceUrl = StringField(answer, "service_url");
   const std::string* action = StringField(answer, "action");
@@ -277,7 +277,7 @@ void ServicesManager::AuthenticatePlayer(AuthCallback success, ErrorCallback err
     return;
   }
   SuccessAction onText = [success](const std::string& text) -> std::optional<std::string> {
-    const Json j = Json::parse(text, nullptr, false);
+    const Json j = SafeJson::Parse<Json>(text, "ServicesManager:answer");
     const auto pd = j.find("player_data");
     if (pd == j.end() || !pd->is_object()) return std::string("the answer has no player record");
     const std::string* id = StringField(*pd, "player_id");
@@ -323,7 +323,7 @@ void ServicesManager::StartUpdate(const std::string& cName, const std::string& c
     };
   // The device-token flag belongs to this request, whoever holds the routing entry.
   DeliveredHook delivered = [cName, confirmed](const std::string& text) {
-    if (StatusCode(Json::parse(text, nullptr, false)) != 200) return;
+    if (StatusCode(SafeJson::Parse<Json>(text, "ServicesManager:answer")) != 200) return;
     if (cName.find("device_token") != std::string::npos) GameHelper::PushNotificationTokenUpdatedOnServerThisSession = true;
     if (confirmed) confirmed(text);
   };

@@ -48,6 +48,7 @@ class ServicesManager : public AppSingleton<ServicesManager, AppManager> {
   // leaves the loader up. Updates have none (the transport's stall limit still ends a dead one).
   static constexpr double kAuthTimeoutSeconds = 5;
   static constexpr double kRevokeTimeoutSeconds = 10;
+  static constexpr size_t kMaxAnswerBytes = 8u << 20;
 
   using ErrorCallback = std::function<void(const std::string& message)>;
   using MiscCallback = std::function<void(const AppDefault::MiscResponseData&)>;

@@ -274,7 +274,9 @@ void GameHelper::EnsureInitialized() {
 
 const std::vector<std::string_view>& GameHelper::EncipheredKeys() {
   static const std::vector<std::string_view> keys{KeyMyData, KeyLevelsData, KeyDailyBonusData, KeyAppConfigData,
-                                                  KeyAdsConfigData};
+                                                  KeyAdsConfigData,
+                                                  // kept by the services layer: unconfirmed updates, the owed arrear
+                                                  "QvPendingServerUpdates", "QvArrearBonus"};
   return keys;
 }
 

@@ -95,7 +95,7 @@ TEST_F(QuorvelMainTest, BadScriptsExitWithTwoNamingTheLine) {
   EXPECT_NE(err().find("missing.txt:2: no active object 'btnNowhere'"), std::string::npos) << err();
 
   const auto tile = Script("tile.txt", "tap-tile 0\n");
-  EXPECT_EQ(Game("--script '" + tile.string() + "'").code, 2);
+  EXPECT_EQ(Game("--scene Empty --script '" + tile.string() + "'").code, 2);
   EXPECT_NE(err().find("tile.txt:1: tap-tile 0: there is no board"), std::string::npos) << err();
 
   EXPECT_EQ(Game("--script '" + (dir / "none.txt").string() + "'").code, 2);

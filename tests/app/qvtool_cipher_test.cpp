@@ -1,11 +1,7 @@
 // qvtool cipher encrypt/decrypt, run as the built program: standard input to standard output.
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include <fmt/format.h>
@@ -13,19 +9,10 @@
 
 #include "state/deployment_settings.h"
 #include "state/string_cipher.h"
+#include "support/tool_run.h"
 
 namespace qv {
 namespace {
-
-struct ToolRun {
-  int exitCode = -1;
-  std::string out, err;
-};
-
-std::string ReadAll(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 class QvtoolCipherTest : public ::testing::Test {
  protected:
@@ -37,15 +24,7 @@ class QvtoolCipherTest : public ::testing::Test {
 
   // Runs qvtool with `args`, `input` on standard input; `env` is put before the command.
   ToolRun Qvtool(const std::string& args, const std::string& input, const std::string& env = "") {
-    std::ofstream(dir / "in", std::ios::binary) << input;
-    const std::string cmd = fmt::format("{} '{}' {} < '{}' > '{}' 2> '{}'", env, QV_QVTOOL_BIN, args,
-                                        (dir / "in").string(), (dir / "out").string(), (dir / "err").string());
-    const int status = std::system(cmd.c_str());
-    ToolRun r;
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.out = ReadAll(dir / "out");
-    r.err = ReadAll(dir / "err");
-    return r;
+    return RunTool(QV_QVTOOL_BIN, args, input, dir, env);
   }
   std::filesystem::path dir;
 };

@@ -1,11 +1,8 @@
 // qvtool prefs and player, run as the built program against a real store: what they say, what they
 // store and what they exit with when the store or the input is bad.
 #include <sqlite3.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -17,21 +14,14 @@
 
 #include "platform/core/instance_lock.h"
 #include "state/string_cipher.h"
+#include "support/tool_run.h"
 
 namespace qv {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct ToolRun {
-  int exitCode = -1;
-  std::string out, err;
-};
-
-std::string ReadAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+std::string ReadAll(const fs::path& p) { return ReadAllOf(p); }
 
 // A shell word for any bytes.
 std::string Quote(const std::string& s) {
@@ -50,16 +40,7 @@ class QvtoolPrefsTest : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir); }
 
-  ToolRun Qvtool(const std::string& args) {
-    const std::string cmd = fmt::format("'{}' {} > '{}' 2> '{}' < /dev/null", QV_QVTOOL_BIN, args,
-                                        (dir / "out").string(), (dir / "err").string());
-    const int status = std::system(cmd.c_str());
-    ToolRun r;
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.out = ReadAll(dir / "out");
-    r.err = ReadAll(dir / "err");
-    return r;
-  }
+  ToolRun Qvtool(const std::string& args) { return RunTool(QV_QVTOOL_BIN, args, "", dir); }
   std::string D() const { return " --data-dir " + Quote(data); }
   nlohmann::json Dump() {
     const ToolRun r = Qvtool("prefs dump" + D());

@@ -120,7 +120,9 @@ TEST_F(HelpToolsTest, LeavingDuringAHintTakesTheStockButLeavesTheNextBoardAlone)
 }
 
 TEST_F(HelpToolsTest, TheHelpButtonsWorkThroughThePointer) {
-  Play(Write(HintBoard()), 2);
+  nlohmann::json board = HintBoard();
+  board["level"] = 4;  // shuffle unlocks at level 4
+  Play(Write(board), 4);
   const int undos = GameHelper::GetHelpCount(HelpType::Undo);
   ASSERT_TRUE(TapTile(0));
   ASSERT_TRUE(h->Tap("btnUndo"));

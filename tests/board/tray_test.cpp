@@ -77,6 +77,7 @@ TEST_F(TrayTest, AFullTrayIsLostOneSecondLaterBehindTheBlocker) {
   h->Advance(0.1);
   EXPECT_EQ(GameHelper::gameState, GameState::Lose);
   EXPECT_EQ(scene->loseCalls, 1);
+  h->Advance(0.35);  // the lose popup's show animation
   EXPECT_FALSE(scene->interactionBlockerShown()) << "the lose screen takes it down";
 }
 

@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -94,16 +95,25 @@ class PgCluster {
     return {};
   }
 
-  // The cluster of this process, started on first use; none (test skipped) without PostgreSQL.
+  // The cluster of this process, started on first use; none without PostgreSQL or when it did not
+  // start (StartError says why).
   static PgCluster* Shared() {
     static std::unique_ptr<PgCluster> cluster = [] {
       const fs::path bin = BinDir();
       if (bin.empty()) return std::unique_ptr<PgCluster>();
       auto c = std::make_unique<PgCluster>(bin);
-      if (!c->Start()) return std::unique_ptr<PgCluster>();
+      if (!c->Start()) {
+        std::ifstream log(c->dir() / "log");
+        StartError() = "the test cluster did not start: " + std::string(std::istreambuf_iterator<char>(log), {});
+        return std::unique_ptr<PgCluster>();
+      }
       return c;
     }();
     return cluster.get();
+  }
+  static std::string& StartError() {
+    static std::string error;
+    return error;
   }
 
   explicit PgCluster(fs::path bin) : bin_(std::move(bin)) {
@@ -119,8 +129,10 @@ class PgCluster {
 
   bool Start() {
     if (!fs::exists(dir_ / "data") && !CopyTemplate()) return false;
+    // Unix socket only (no port to collide on); dynamic shared memory in files, since a
+    // container's /dev/shm is often small and many test clusters run at once.
     const std::string opts = "-k " + dir_.string() + " -c listen_addresses='' -p 5432 -c max_connections=200"
-                             " -c shared_buffers=32MB";
+                             " -c shared_buffers=32MB -c dynamic_shared_memory_type=mmap";
     const std::string cmd = asUser_ + (bin_ / "pg_ctl").string() + " -D " + (dir_ / "data").string() + " -l " +
                             (dir_ / "log").string() + " -w -t 30 -o \"" + opts + "\" start >/dev/null 2>&1";
     running_ = Shell(cmd) == 0;
@@ -159,13 +171,17 @@ class PgCluster {
     if (lock < 0) return false;
     flock(lock, LOCK_EX);
     if (!fs::exists(tmpl / "PG_VERSION")) {
-      fs::remove_all(tmpl);
-      fs::create_directories(tmpl);
-      if (!asUser_.empty()) Shell("chown postgres " + tmpl.string());
-      const int rc = Shell(asUser_ + (bin_ / "initdb").string() + " -D " + tmpl.string() +
+      // Made beside and renamed when complete, so an interrupted initdb leaves no half template.
+      const fs::path fresh = tmpl.string() + ".new";
+      std::error_code ec;
+      fs::remove_all(fresh, ec);
+      fs::remove_all(tmpl, ec);
+      fs::create_directories(fresh);
+      if (!asUser_.empty()) Shell("chown postgres " + fresh.string());
+      const int rc = Shell(asUser_ + (bin_ / "initdb").string() + " -D " + fresh.string() +
                            " -A trust -U postgres --no-sync -E UTF8 >/dev/null 2>&1");
-      if (rc != 0) {
-        fs::remove_all(tmpl);
+      if (rc != 0 || (fs::rename(fresh, tmpl, ec), ec)) {
+        fs::remove_all(fresh, ec);
         flock(lock, LOCK_UN);
         close(lock);
         return false;
@@ -200,8 +216,12 @@ inline std::string NewDatabaseUrl(Backend b, const fs::path& dir) {
   return pg->NewDatabase();
 }
 
+// Skips only when PostgreSQL is not installed; an installed one that does not start is a failure.
 #define QV_SKIP_WITHOUT_POSTGRES(url)                                                               \
-  if ((url).empty()) GTEST_SKIP() << "PostgreSQL is not installed (scripts/setup.sh installs it)"
+  if ((url).empty()) {                                                                              \
+    if (PgCluster::BinDir().empty()) GTEST_SKIP() << "PostgreSQL is not installed (scripts/setup.sh installs it)"; \
+    FAIL() << PgCluster::StartError();                                                              \
+  }
 
 // A test run on each database: a fresh one in url_ (a SQLite file in dir_, or a database of the
 // process's cluster).
@@ -312,9 +332,10 @@ class ServerProcess {
     portFile_ = dir / ("port-" + std::to_string(++Counter()));
     logFile_ = portFile_.string() + ".log";
     std::vector<std::string> args = {QV_QVSERVER_BIN, "--db", dbUrl, "serve", "--port", "0", "--port-file",
-                                     portFile_.string(), "--config-dir", QV_SERVER_CONFIG_DIR, "--static",
-                                     std::string(QV_SERVER_CONFIG_DIR) + "/assets", "--threads", "16",
+                                     portFile_.string(), "--config-dir", QV_SERVER_CONFIG_DIR, "--threads", "16",
                                      "--db-connections", "8"};
+    if (std::find(extra.begin(), extra.end(), "--static") == extra.end())
+      args.insert(args.end(), {"--static", std::string(QV_SERVER_CONFIG_DIR) + "/assets"});
     args.insert(args.end(), extra.begin(), extra.end());
     pid_ = fork();
     if (pid_ == 0) {

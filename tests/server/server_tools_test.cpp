@@ -1,5 +1,8 @@
 // qvserver over TLS, and qvtool's load generator against a running server.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 #include "server_test_support.h"
 
@@ -36,6 +39,61 @@ TEST(ServerTls, ServesHttpsWithTheGivenCertificateAndRefusesABadOne) {
   ServerProcess broken(db, dir.path(), {"--cert", crt.string(), "--key", (dir.path() / "broken.key").string()});
   EXPECT_FALSE(broken.ok());
   EXPECT_NE(broken.Log().find("does not load"), std::string::npos) << broken.Log();
+}
+
+// scripts/serve.sh: qvserver on SQLite in a data folder, the served configuration pointing back at it.
+TEST(ServerServeScript, ServesTheShippedFilesFromADataFolder) {
+  TempDir dir;
+  // A free port: bound and released (another process could take it in between; unlikely here).
+  int port = 0;
+  {
+    const int sock = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    getsockname(sock, reinterpret_cast<sockaddr*>(&addr), &len);
+    port = ntohs(addr.sin_port);
+    close(sock);
+  }
+  ASSERT_GT(port, 0);
+  const fs::path root = fs::path(QV_SERVER_CONFIG_DIR).parent_path().parent_path();
+  const std::string buildDir = fs::path(QV_QVSERVER_BIN).parent_path().string();
+  const std::string data = (dir.path() / "data").string();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    setenv("QV_PORT", std::to_string(port).c_str(), 1);
+    setenv("QV_BUILD_DIR", buildDir.c_str(), 1);
+    const int fd = open((dir.path() / "serve.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(fd, 1);
+    dup2(fd, 2);
+    const std::string script = (root / "scripts/serve.sh").string();
+    execl("/bin/bash", "bash", script.c_str(), data.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  httplib::Client c("127.0.0.1", port);
+  c.set_read_timeout(5, 0);
+  auto res = c.Get("/Quorvel/Assets/config.json");
+  int st = 0;
+  for (int i = 0; i < 500 && !res && waitpid(pid, &st, WNOHANG) == 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    res = c.Get("/Quorvel/Assets/config.json");
+  }
+  if (!res) kill(pid, SIGKILL);
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 200);
+  AppDefault::AwsConfig aws;
+  EXPECT_TRUE(aws.FromJsonText(res->body));
+  EXPECT_EQ(aws.ServerBaseUrl, "http://127.0.0.1:" + std::to_string(port) + "/");
+  const Reply r = Post(c, "player/auth", AuthJson("served"));
+  EXPECT_EQ(r.status, 200);
+  EXPECT_EQ(r.json["config_data"]["current_version"], "0.1");
+  kill(pid, SIGTERM);
+  waitpid(pid, &st, 0);
+  EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
+  EXPECT_TRUE(fs::exists(dir.path() / "data/players.db"));
+  EXPECT_TRUE(fs::exists(dir.path() / "data/settings/app_config.json"));
 }
 
 TEST(ServerLoadTest, PlayersStreamUpdatesAndTheFiguresArePrinted) {

@@ -410,3 +410,23 @@ TEST_F(ServicesTest, SocialReloginFailureSignsOutToGuestAndTheLaunchGoesOn) {
 
 }  // namespace
 }  // namespace qv::servicestest
+
+namespace qv::servicestest {
+namespace {
+
+TEST_F(ServicesTest, LeavingTheLaunchMidDownloadOrMidAuthenticationIsSafe) {
+  SetLevel(5);
+  for (bool hangConfig : {true, false}) {
+    server->SetConfig({200, DownloadedConfig().dump(), hangConfig});
+    server->SetHandler([](const std::string&, const Json&) { return Answer{200, "", true}; });
+    h->LoadScene("LaunchScene");
+    h->Advance(0.3);
+    h->LoadScene("HomeScene");  // a script or a test moves on
+    h->Advance(7);
+    EXPECT_EQ(Engine::Get().scenes().activeSceneName(), "HomeScene");
+    Boot();
+  }
+}
+
+}  // namespace
+}  // namespace qv::servicestest

@@ -182,6 +182,19 @@ TEST_F(ProtocolTest, KeptUpdatesSurviveARestartAndGoAfterTheNextAuthentication) 
   EXPECT_EQ(PendingServerUpdates::Count(), 0u);
 }
 
+TEST_F(ProtocolTest, KeptValuesThatAreNotUtf8NeitherThrowNorBlockTheOthers) {
+  Reachability::SetForcedOffline(true);
+  ServerUpdates::Send("media_source", "bad\xff\xfe");
+  ServerUpdates::Send("coins", "7");
+  Settle();
+  Boot();  // read back from the store
+  const auto kept = PendingServerUpdates::All();
+  ASSERT_EQ(kept.size(), 2u);
+  EXPECT_EQ(kept[0].column_name, "media_source");
+  EXPECT_EQ(kept[1].column_value, "7");
+  Reachability::SetForcedOffline(false);
+}
+
 TEST_F(ProtocolTest, AnUnconfirmedAnswerKeepsTheUpdate) {
   AnswerUpdatesWith({{"status_code", 500}, {"service_url", "player/update"}, {"action", "SingleReplace"}});
   ServerUpdates::Send("piggy_coins", "0");

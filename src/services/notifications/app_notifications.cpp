@@ -13,7 +13,7 @@
 #include "platform/core/log.h"
 #include "platform/core/reachability.h"
 #include "platform/net/http_client.h"
-#include "services/json_depth.h"
+#include "platform/core/safe_json.h"
 #include "services/notifications/app_notification_handler.h"
 #include "services/notifications/desktop_notification_center.h"
 #include "services/notifications/native_bridge.h"
@@ -211,7 +211,7 @@ void AppNotifications::ScheduleTimedNotifications(int atHour, const AppDefault::
 
 bool AppNotifications::SetNotificationContent(const std::string& text, const std::string& source) {
   AppDefault::UserNotifContent content;
-  const Json j = JsonDepthWithin(text) ? Json::parse(text, nullptr, false) : Json();
+  const Json j = SafeJson::Parse<Json>(text, "AppManager:NotificationContent");
   if (!j.is_object() || !content.FromJson(j)) {
     log::Warnf("AppManager:LoadUserNotificationContentRequest => the {} texts cannot be read; none set", source);
     g_report.textsSource = source + " (unreadable)";

@@ -34,7 +34,17 @@ void NativePlugin::trackAttributionEventsAndroid(const std::string& eventName, c
   AnalyticsEventQueue::Get().Enqueue("attribution", eventName, paramName, paramValue);
 }
 void NativePlugin::requestStoreInAppReview() {
-  // The desktop has no in-app review sheet: the store page opens instead.
+  // The desktop has no in-app review sheet: the store page opens instead. A store shows its sheet
+  // rarely whatever the game asks; here the page opens at most once per kReviewGapSeconds.
+  PrefStore& prefs = GameHelper::Prefs();
+  const int64_t now = GameHelper::TimeStamp();
+  const int64_t last = prefs.GetInt(kReviewAskedKey, -1);
+  if (last >= 0 && now - last < kReviewGapSeconds && now >= last) {
+    log::Info("NativeBridge:requestStoreInAppReview => asked lately; the store page stays closed");
+    return;
+  }
+  prefs.SetInt(kReviewAskedKey, now);
+  prefs.Flush();
   UrlOpener::Open(NativeBridge::StorePageAddress());
 }
 void NativePlugin::showToastMessage(const std::string& message) { Toast::Show(message); }

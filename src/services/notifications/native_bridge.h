@@ -27,6 +27,9 @@ struct NativeNotification {
 
 class NativePlugin {
  public:
+  // The desktop's review: when it last opened the store page (TimeStamp), and how seldom it may.
+  static constexpr const char* kReviewAskedKey = "QvDesktopStoreReviewAsked";
+  static constexpr int64_t kReviewGapSeconds = 120LL * 86400;
   virtual ~NativePlugin() = default;
   virtual std::string GetSetSpecificKeyToPref(const std::string& key, const std::string& data);
   virtual std::string GetDeviceSystemName();

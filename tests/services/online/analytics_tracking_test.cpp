@@ -1,4 +1,7 @@
 // Level milestones, ad watches, organic attribution and the analytics queue on the game clock.
+#include "board/board_services.h"
+#include "platform/core/log.h"
+#include "platform/device/url_opener.h"
 #include "services/online/online_fixture.h"
 
 namespace qv::onlinetest {
@@ -186,6 +189,21 @@ TEST_F(AnalyticsTest, AnUnreadableQueueFileIsKeptAsideAndTheQueueStartsEmpty) {
     AnalyticsEventQueue::Get().Enqueue("analytics", "after", "p", "1");
     EXPECT_EQ(AnalyticsEventQueue::Get().size(), 1u);
   }
+}
+
+TEST_F(AnalyticsTest, TheBoardReachesTheMilestonesAndTheStorePageOpensSeldom) {
+  StartSdks();
+  server->SetEventsStatus(503);
+  ASSERT_TRUE(BoardServices::Get().trackLevelEvent);
+  BoardServices::Get().trackLevelEvent(5);
+  EXPECT_EQ(Names("analytics"), (std::vector<std::string>{"level_achieved_5"}));
+  UrlOpener::SetMode(UrlOpener::Mode::LogOnly);
+  BoardServices::Get().requestStoreInAppReview();
+  EXPECT_EQ(UrlOpener::lastOpened().rfind("https://play.google.com/store/apps/details?id=", 0), 0u);
+  log::ClearRecent();
+  BoardServices::Get().requestStoreInAppReview();
+  EXPECT_TRUE(log::RecentContains("asked lately"));
+  UrlOpener::SetMode(UrlOpener::Mode::Auto);
 }
 
 }  // namespace

@@ -1,0 +1,29 @@
+// Builds the board scene's objects and wires them into its GameBoardManager: background, tray,
+// board canvas (top bar, star meter, middle area, help bar), tutorial panel, help highlight panel.
+#pragma once
+
+namespace qv {
+
+class GameBoardManager;
+
+class GameBoardScene {
+ public:
+  // Canvas units of the fixed rows, from the top and from the bottom.
+  static constexpr float kTopBarUnits = 220;
+  static constexpr float kStarRowUnits = 150;
+  static constexpr float kTrayRowUnits = 250;
+  static constexpr float kBottomBarUnits = 300;
+  // Room kept under the help bar for a banner: the bar drops into it while no banner shows.
+  static constexpr float kBannerRoomPhone = 150;
+  static constexpr float kBannerRoomTablet = 100;
+
+  // The sorting layers of the board scene, lowest first: the board's world layers under the UI, the
+  // tutorial's layers above everything.
+  static void SetSortingLayers();
+  static void BuildObjects(GameBoardManager& m);
+  // The tray's world scale that fits the screen (before any tablet banner scaling); `heightShare`
+  // is the view's height over a 9:16 screen's.
+  static float TrayScaleFor(float viewWidth, float heightShare);
+};
+
+}  // namespace qv
