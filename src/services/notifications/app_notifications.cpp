@@ -169,7 +169,11 @@ void AppNotifications::ScheduleHourlyOrDailyBonusNotifications(const AppDefault:
     g_report.skipped.push_back(std::string(type) + ": frequency not a number");
     return;
   }
-  if (*n == 0 || !contents || contents->empty()) return;
+  if (*n == 0 || !contents || contents->empty()) {
+    log::Infof("AppManager:ScheduleHourlyOrDailyBonusNotifications => nothing to schedule for {} ({})", type,
+               *n == 0 ? "frequency 0" : "no texts");
+    return;
+  }
   const int64_t base = isHourly ? 3600 : 86400;
   const int64_t gap = std::max<int64_t>(0, config->gap);
   for (int i = 0; i < *n; ++i) {
@@ -191,7 +195,11 @@ void AppNotifications::ScheduleTimedNotifications(int atHour, const AppDefault::
     g_report.skipped.push_back("Timed_" + std::to_string(atHour) + ": frequency not a number");
     return;
   }
-  if (*n == 0 || !contentArr || contentArr->empty()) return;
+  if (*n == 0 || !contentArr || contentArr->empty()) {
+    log::Infof("AppManager:ScheduleTimedNotifications => nothing to schedule at {} ({})", atHour,
+               *n == 0 ? "frequency 0" : "no texts");
+    return;
+  }
   const int hour = CurrentLocalHour();
   if (atHour - hour < 3) return;
   const int64_t first = static_cast<int64_t>(atHour - hour) * 3600;

@@ -30,13 +30,16 @@ class SocialLoginTest : public OnlineTest {
     bool failed = false;
     std::string message;
   };
-  Outcome Login(Setting s) {
-    DesktopSocialSdk::SetAnswer(s);
-    Outcome o;
+  static void StartLogin(Outcome& o) {
     FBManager::Host().LoginFacebook([&o] { o.ok = true; }, [&o](const std::string& m) {
       o.failed = true;
       o.message = m;
     });
+  }
+  Outcome Login(Setting s) {
+    DesktopSocialSdk::SetAnswer(s);
+    Outcome o;
+    StartLogin(o);
     RunUntil([&o] { return o.ok || o.failed; }, 5);
     return o;
   }
@@ -170,10 +173,7 @@ TEST_F(SocialLoginTest, TheTokenIsNeverLoggedNorStoredInTheClear) {
 TEST_F(SocialLoginTest, TheSheetSignsInWithTheTypedNameOrCancels) {
   DesktopSocialSdk::SetAnswer(Setting{A::Sheet, ""});
   Outcome o;
-  FBManager::Host().LoginFacebook([&o] { o.ok = true; }, [&o](const std::string& m) {
-    o.failed = true;
-    o.message = m;
-  });
+  StartLogin(o);
   h->Frames(2);
   DesktopSignInSheet* sheet = DesktopSignInSheet::Current();
   ASSERT_TRUE(sheet);
@@ -197,10 +197,7 @@ TEST_F(SocialLoginTest, TheSheetSignsInWithTheTypedNameOrCancels) {
 
   AppManager::LogoutFb(nullptr);
   o = {};
-  FBManager::Host().LoginFacebook([&o] { o.ok = true; }, [&o](const std::string& m) {
-    o.failed = true;
-    o.message = m;
-  });
+  StartLogin(o);
   h->Frames(2);
   ASSERT_TRUE(h->Tap("btnCancel"));
   RunUntil([&o] { return o.ok || o.failed; }, 5);
@@ -212,10 +209,7 @@ TEST_F(SocialLoginTest, ASheetGoneWithItsSceneCountsAsCancelled) {
   RegisterScenes();
   DesktopSocialSdk::SetAnswer(Setting{A::Sheet, ""});
   Outcome o;
-  FBManager::Host().LoginFacebook([&o] { o.ok = true; }, [&o](const std::string& m) {
-    o.failed = true;
-    o.message = m;
-  });
+  StartLogin(o);
   h->Frames(2);
   ASSERT_TRUE(DesktopSignInSheet::IsOpen());
   h->LoadScene("HomeScene");
