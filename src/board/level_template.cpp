@@ -11,6 +11,7 @@
 #include "platform/assets/templates.h"
 #include "platform/core/game_object.h"
 #include "platform/core/log.h"
+#include "platform/core/safe_json.h"
 #include "platform/render/sprite_renderer.h"
 #include "platform/render/tilemap.h"
 #include "state/app_const.h"
@@ -136,7 +137,7 @@ std::optional<LevelTemplateData> LevelTemplate::ParseText(std::string_view text,
     error = "the file is too large";
     return std::nullopt;
   }
-  const json j = json::parse(text.begin(), text.end(), nullptr, false);
+  const json j = SafeJson::Parse<json>(text, "a level template");
   if (j.is_discarded()) {
     error = "the file is not valid JSON";
     return std::nullopt;

@@ -92,9 +92,9 @@ TEST_F(AppPopupsTest, CachedPopupIsReusedADestroyedOneIsBuiltAgain) {
   a->destroyOnClose = true;
   a->Open();
   h->Advance(0.4);
+  WeakRef<TestPopup> old(a);  // taken while it lives: after the close its memory is gone
   a->ClosePopup(nullptr);
   h->Advance(0.2);
-  WeakRef<TestPopup> old(a);
   EXPECT_FALSE(old.alive());
   TestPopup* fresh = A();
   ASSERT_NE(fresh, nullptr);

@@ -1,6 +1,9 @@
 // The game itself against a running qvserver: a headless launch authenticates and the server
-// holds the player; a launch with a wiped data folder on the same device gets the progress back.
+// holds the player; a launch with a wiped data folder on the same device gets the progress back;
+// a level played by script reaches the server.
 #include <gtest/gtest.h>
+
+#include <map>
 
 #include "server_test_support.h"
 
@@ -23,19 +26,21 @@ class ServerWithGame : public testing::Test {
     std::ofstream(assets / "config.json") << aws.ToJsonText();
     fs::copy_file(fs::path(QV_SERVER_CONFIG_DIR) / "assets/notification_message.json", assets / "notification_message.json");
   }
-  // Runs the game headless in `dataDir` until its script quits; the state it dumped.
-  Json Launch(const fs::path& dataDir) {
+  // The game's command line with its deployment settings pointed at this server.
+  std::string GameCommand(const fs::path& dataDir, const std::string& script) {
     const std::string base = "http://127.0.0.1:" + std::to_string(server_->port()) + "/";
     const std::string config = base + "Quorvel/Assets/config.json";
+    return "QV_SERVER_BASE_URL_PROD=" + base + " QV_SERVER_BASE_URL_QA=" + base + " QV_CONFIG_URL_PROD=" + config +
+           " QV_CONFIG_URL_QA=" + config + " '" + QV_QUORVEL_BIN + "' --headless --seed 5 --data-dir '" +
+           dataDir.string() + "' --script " + script;
+  }
+  // Runs the game headless in `dataDir` until its script quits; the state it dumped.
+  Json Launch(const fs::path& dataDir) {
     const fs::path script = dir_.path() / "launch.txt", dump = dir_.path() / "dump.json";
     std::ofstream(script) << "wait 6\ndump " << dump.string() << "\nquit\n";
     fs::remove(dump);
     int status = 0;
-    const std::string out = ShellOutput("QV_SERVER_BASE_URL_PROD=" + base + " QV_SERVER_BASE_URL_QA=" + base +
-                                            " QV_CONFIG_URL_PROD=" + config + " QV_CONFIG_URL_QA=" + config + " '" +
-                                            QV_QUORVEL_BIN + "' --headless --seed 5 --data-dir '" + dataDir.string() +
-                                            "' --script '" + script.string() + "' 2>&1",
-                                        &status);
+    const std::string out = ShellOutput(GameCommand(dataDir, "'" + script.string() + "'") + " 2>&1", &status);
     EXPECT_EQ(status, 0) << out;
     std::ifstream in(dump);
     return Json::parse(in, nullptr, false);
@@ -92,6 +97,74 @@ TEST_F(ServerWithGame, ALaunchAuthenticatesAndAReinstallGetsItsProgressBack) {
     return r;
   }();
   EXPECT_FALSE(owed);
+}
+
+// A player's finger through the game's script on standard input: the first level is played to a
+// win, tapping each time a free tile of the kind the tray holds most of.
+TEST_F(ServerWithGame, ALevelPlayedByScriptReachesTheServer) {
+  const fs::path data = dir_.path() / "player";
+  FILE* game = popen((GameCommand(data, "-") + " >'" + (dir_.path() / "game.log").string() + "' 2>&1").c_str(), "w");
+  ASSERT_TRUE(game);
+  const auto send = [&](const std::string& line) {
+    fputs((line + "\n").c_str(), game);
+    fflush(game);
+  };
+  int dumps = 0;
+  const auto dump = [&]() -> Json {
+    const fs::path f = dir_.path() / ("state" + std::to_string(++dumps) + ".json");
+    send("dump " + f.string());
+    for (int i = 0; i < 1000; ++i) {
+      if (fs::exists(f)) {
+        std::ifstream in(f);
+        Json j = Json::parse(in, nullptr, false);
+        if (j.is_object()) return j;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return {};
+  };
+  send("wait 8");
+  Json d = dump();
+  ASSERT_TRUE(d.is_object());
+  for (const auto& p : d["popups"]["showing"])
+    if (p["name"] == "PopupIdPrivacy") send("tap btnAccept\nwait 2");
+  std::string state;
+  for (int step = 0; step < 300; ++step) {
+    d = dump();
+    ASSERT_TRUE(d.is_object());
+    state = d["board"].value("gameState", "");
+    if (state != "Playing" && state != "Start" && state != "Pause") break;
+    std::map<int, int> inTray;
+    for (const auto& k : d["board"]["trayKinds"]) ++inTray[k.get<int>()];
+    const Json* best = nullptr;
+    for (const auto& t : d["board"]["tiles"]) {
+      if (!t["interactable"].get<bool>() || t["place"] != "floor") continue;
+      if (!best || inTray[t["kind"].get<int>()] > inTray[(*best)["kind"].get<int>()] ||
+          (t["tutorial"].get<bool>() && !(*best)["tutorial"].get<bool>()))
+        best = &t;
+    }
+    send(best && state == "Playing" ? "tap-tile " + std::to_string((*best)["index"].get<int>()) + "\nwait 0.5"
+                                    : std::string("wait 0.5"));
+  }
+  EXPECT_EQ(state, "Win");
+  send("wait 3");
+  d = dump();
+  const std::string id = d["player"]["myData"]["player_id"];
+  send("quit");
+  EXPECT_EQ(pclose(game), 0);
+
+  auto store = PlayerStore::Open(db_);
+  const auto p = Stored(*store, id);
+  ASSERT_TRUE(p) << id;
+  EXPECT_EQ(p->Int(Col::level), 2);
+  EXPECT_GE(p->Int(Col::stars), 1);
+  EXPECT_EQ(p->Int(Col::is_level_1_loaded), 1);
+  EXPECT_EQ(p->Int(Col::coins), d["player"]["myData"]["coins"].get<int64_t>());
+  AppDefault::Levels levels;
+  ASSERT_TRUE(levels.FromJsonText(p->Text(Col::levels_data)));
+  ASSERT_FALSE(levels.all_levels.empty());
+  EXPECT_EQ(levels.all_levels[0].level, 1);
+  EXPECT_GE(levels.all_levels[0].stars, 1);
 }
 
 }  // namespace

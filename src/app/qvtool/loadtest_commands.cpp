@@ -20,6 +20,7 @@
 #include <httplib.h>
 
 #include "app/qvtool/commands.h"
+#include "platform/core/safe_json.h"
 #include "platform/net/http_client.h"
 #include "state/app_default.h"
 #include "state/deployment_settings.h"
@@ -94,11 +95,14 @@ std::string Form(const std::string& json, const std::string& key, const std::str
 bool Accepted(const httplib::Result& res, const std::string& key, const std::string& iv) {
   if (!res || res->status != 200) return false;
   // Read here rather than through the record, whose log of a malformed text is not for threads.
+  // The depth check is silent, so it is safe on these threads too.
+  if (!SafeJson::DepthWithin(res->body)) return false;
   const auto outer = nlohmann::json::parse(res->body, nullptr, false);
   if (!outer.is_object() || !outer.contains("encrypted_data") || !outer["encrypted_data"].is_string()) return false;
   const CipherResult inner = StringCipher::DecryptString(outer["encrypted_data"].get<std::string>(),
                                                          StringCipher::BytesOf(key), StringCipher::BytesOf(iv));
   if (!inner) return false;
+  if (!SafeJson::DepthWithin(inner.value())) return false;
   const auto answer = nlohmann::json::parse(inner.value(), nullptr, false);
   return answer.is_object() && answer.value("status_code", 0) == 200;
 }

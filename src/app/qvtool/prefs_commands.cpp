@@ -187,7 +187,7 @@ std::optional<Json> ConvertLike(const Json& current, const std::string& text) {
     if (text == "false" || text == "0") return Json(false);
     return std::nullopt;
   }
-  const Json parsed = Json::parse(text, nullptr, false);
+  const Json parsed = SafeJson::Parse<Json>(text, "the value");
   if (parsed.is_discarded() || !parsed.is_number_integer()) return std::nullopt;
   return parsed;
 }

@@ -9,6 +9,8 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "platform/core/safe_json.h"
+
 namespace qv::model {
 namespace {
 
@@ -111,7 +113,7 @@ bool ParseLevelTemplate(std::string_view text, LevelTemplate& out, std::vector<T
     Issue(issues, fmt::format("the file is larger than {} bytes", kMaxTemplateBytes));
     return false;
   }
-  const json doc = json::parse(text, nullptr, /*allow_exceptions=*/false);
+  const json doc = SafeJson::Parse<json>(text, "a level template");
   if (doc.is_discarded() || !doc.is_object()) {
     Issue(issues, "not a JSON object (not JSON, not UTF-8, or another kind of value)");
     return false;

@@ -9,6 +9,7 @@
 
 #include "platform/assets/asset_paths.h"
 #include "platform/core/log.h"
+#include "platform/core/safe_json.h"
 
 namespace qv {
 namespace {
@@ -92,7 +93,7 @@ std::shared_ptr<ClipData> ClipData::Parse(std::string_view text, std::string* er
     if (error) *error = why;
     return nullptr;
   };
-  const json doc = json::parse(text, nullptr, false);
+  const json doc = SafeJson::Parse<json>(text, "an animation clip");
   if (doc.is_discarded() || !doc.is_object()) return fail("not a JSON object");
   if (doc.value("format", std::string()) != "qvclip" || !doc.contains("version") || !doc["version"].is_number() ||
       doc["version"].get<double>() != 1)

@@ -9,6 +9,7 @@
 #include "platform/assets/image_assets.h"
 #include "platform/core/game_object.h"
 #include "platform/core/log.h"
+#include "platform/core/safe_json.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image.h"
 #include "platform/ui/label.h"
@@ -26,7 +27,7 @@ const std::map<std::string, SliceBorder>& Slices() {
       log::Warn("UiSkin:Slices => no Images/UI/slices.json; pictures stretch whole");
       return out;
     }
-    const auto j = nlohmann::json::parse(*text, nullptr, false);
+    const auto j = SafeJson::Parse(*text, "the UI skin");
     if (!j.is_object()) {
       log::Warn("UiSkin:Slices => Images/UI/slices.json is not a JSON object; pictures stretch whole");
       return out;

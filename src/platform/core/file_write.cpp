@@ -35,8 +35,10 @@ bool WriteFileWhole(const std::filesystem::path& path, std::string_view bytes, s
   const auto st = std::filesystem::status(path, ec);
   if (std::filesystem::exists(st) && !std::filesystem::is_regular_file(st)) {
     if (std::filesystem::is_directory(st)) return fail("'" + path.string() + "' is a folder");
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    // Not waiting at the open: a pipe nobody reads would hold the game for ever.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return fail(Failed("open", path, errno));
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     const bool ok = WriteAll(fd, bytes);
     const int err = errno;
     if (::close(fd) != 0 && ok) return fail(Failed("write", path, errno));

@@ -1,5 +1,6 @@
 // The automation driver against a live engine: taps through the input path, time, switches, dumps.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <deque>
 #include <filesystem>
@@ -273,6 +274,12 @@ TEST_F(ScriptDriverTest, FailedWritesOfDumpsAndScreenshotsAreErrors) {
   auto r = h.RunScript("wait 0\ndump /dev/full\n");
   EXPECT_EQ(r.exitCode, 2);
   EXPECT_NE(r.err.find("script:2: cannot write the dump to '/dev/full'"), std::string::npos) << r.err;
+  // A pipe nobody reads fails at once instead of holding the game.
+  const auto fifo = h.dataDir() / "fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  r = h.RunScript("dump " + fifo.string() + "\n");
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_NE(r.err.find("cannot write the dump to '" + fifo.string() + "'"), std::string::npos) << r.err;
   r = h.RunScript("screenshot /dev/full\n");
   EXPECT_EQ(r.exitCode, 2);
   EXPECT_NE(r.err.find("script:1: cannot save the screenshot '/dev/full'"), std::string::npos) << r.err;

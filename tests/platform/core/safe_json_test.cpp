@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "board/model/level_template.h"
+#include "frame/anim/clip_data.h"
 #include "platform/core/log.h"
 #include "platform/l10n/locale_list.h"
 #include "platform/l10n/string_table.h"
@@ -41,12 +43,18 @@ TEST(SafeJsonTest, DeepInputIsRefusedWithALogLineAndShallowInputParses) {
   EXPECT_TRUE(SafeJson::Parse("{", "x").is_discarded());
 }
 
-// Every reader of outside JSON goes through the limit: records, string tables, locale lists.
+// Every reader of outside JSON goes through the limit: records, string tables, locale lists, level
+// templates, animation clips.
 TEST(SafeJsonTest, ReadersRefuseDeepInput) {
   AppDefault::UserData user;
   EXPECT_FALSE(user.FromJsonText(R"({"coins":5,"x":)" + Nested(65000) + "}"));
   EXPECT_FALSE(StringTable::Parse(R"({"Texts":)" + Nested(65000) + "}", "t.json"));
   EXPECT_TRUE(LocaleList::Parse(R"({"locales":)" + Nested(65000) + "}", "l.json").empty());
+  model::LevelTemplate level;
+  std::vector<model::TemplateIssue> issues;
+  EXPECT_FALSE(model::ParseLevelTemplate(R"({"floors":)" + Nested(65000) + "}", level, issues));
+  std::string error;
+  EXPECT_EQ(ClipData::Parse(R"({"parts":)" + Nested(65000) + "}", &error), nullptr);
 }
 
 TEST(SafeJsonTest, BadUtf8IsReplacedNotThrown) {
