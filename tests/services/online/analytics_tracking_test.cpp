@@ -114,10 +114,12 @@ TEST_F(AnalyticsTest, AnOrganicInstallSendsItsMediaSourceAndReport) {
   Settle();
   EXPECT_EQ(GameHelper::AttributionMediaSource(), "Organic");
   const auto updates = server->Updates();
-  ASSERT_GE(updates.size(), 2u);
-  EXPECT_EQ(updates[0], "media_source=Organic");
-  EXPECT_EQ(updates[1].rfind("media_source_attribution={", 0), 0u) << updates[1];
-  EXPECT_NE(updates[1].find("\"af_status\":\"Organic\""), std::string::npos);
+  // Two updates on their way at once: the server may take either first.
+  EXPECT_EQ(std::count(updates.begin(), updates.end(), "media_source=Organic"), 1);
+  const auto report = std::find_if(updates.begin(), updates.end(),
+                                   [](const std::string& u) { return u.rfind("media_source_attribution={", 0) == 0; });
+  ASSERT_NE(report, updates.end());
+  EXPECT_NE(report->find("\"af_status\":\"Organic\""), std::string::npos);
   EXPECT_EQ(GameHelper::MediaSourceAttribution, AttributionCallbacks::ConversionDataStr);
 }
 
