@@ -27,15 +27,26 @@ std::filesystem::path Folder() {
 
 // One event and the frame's write of the queue at the given fill.
 void BM_QueueEventAndWrite(benchmark::State& state) {
-  Folder();
   AnalyticsEventQueue::ResetForTests();
-  auto& q = AnalyticsEventQueue::Get();
-  while (q.size() < static_cast<size_t>(state.range(0))) q.Enqueue("analytics", "fill", "p", "1");
+  std::filesystem::remove(Folder() / AnalyticsEventQueue::kFileName);
+  const size_t fill = static_cast<size_t>(state.range(0));
+  AnalyticsEventQueue* q = &AnalyticsEventQueue::Get();
   for (auto _ : state) {
-    q.Enqueue("analytics", "level_achieved_5", "level", "5");
-    q.Pump(0);  // writes (no server set, so nothing is sent)
+    if (q->size() > fill + 10 || q->size() + 1 < fill) {
+      state.PauseTiming();
+      AnalyticsEventQueue::ResetForTests();
+      std::filesystem::remove(Folder() / AnalyticsEventQueue::kFileName);
+      q = &AnalyticsEventQueue::Get();
+      while (q->size() + 1 < fill) q->Enqueue("analytics", "fill", "p", "1");
+      q->Pump(0);
+      state.ResumeTiming();
+    }
+    q->Enqueue("analytics", "level_achieved_5", "level", "5");
+    q->Pump(0);  // writes (no server set, so nothing is sent)
   }
-  state.counters["queued"] = static_cast<double>(q.size());
+  state.counters["queued"] = static_cast<double>(q->size());
+  AnalyticsEventQueue::ResetForTests();
+  std::filesystem::remove(Folder() / AnalyticsEventQueue::kFileName);
 }
 BENCHMARK(BM_QueueEventAndWrite)->Arg(1)->Arg(AnalyticsEventQueue::kCapacity)->Unit(benchmark::kMicrosecond);
 

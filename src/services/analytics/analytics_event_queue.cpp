@@ -12,6 +12,7 @@
 #include "platform/time/wall_clock.h"
 #include "platform/core/file_write.h"
 #include "platform/core/log.h"
+#include "platform/core/safe_json.h"
 #include "platform/core/move_aside.h"
 #include "platform/core/reachability.h"
 #include "platform/net/http_client.h"
@@ -73,7 +74,7 @@ void AnalyticsEventQueue::Load(const std::filesystem::path& dir) {
   std::ifstream in(file, std::ios::binary);
   std::stringstream text;
   text << in.rdbuf();
-  const Json j = Json::parse(text.str(), nullptr, false);
+  const Json j = SafeJson::Parse<Json>(text.str(), kFileName);
   bool good = j.is_object() && j.contains("events") && j["events"].is_array();
   if (good) {
     try {
@@ -169,7 +170,7 @@ void AnalyticsEventQueue::Pump(double gameTime) {
       [self, dir, lastSeq, count](const HttpResponse& r) {
         // The queue may have been replaced meanwhile (another data folder).
         if (Slot().get() != self || self->dir_ != dir) return;
-        const Json a = Json::parse(r.body, nullptr, false);
+        const Json a = SafeJson::Parse<Json>(r.body, "AnalyticsEventQueue:answer");
         const bool ok = r.ok && a.is_object() && a.value("status_code", 0) == 200;
         self->OnAnswer(lastSeq, count, ok, ok ? "" : r.Describe(), self->lastGameTime_);
       });

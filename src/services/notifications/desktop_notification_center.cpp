@@ -15,6 +15,7 @@
 #include "platform/time/wall_clock.h"
 #include "platform/core/file_write.h"
 #include "platform/core/log.h"
+#include "platform/core/safe_json.h"
 #include "platform/core/move_aside.h"
 #include "state/app_default.h"
 
@@ -119,7 +120,7 @@ bool DesktopNotificationCenter::ReadFile(const std::filesystem::path& file, std:
   }
   std::stringstream text;
   text << in.rdbuf();
-  const Json j = Json::parse(text.str(), nullptr, false);
+  const Json j = SafeJson::Parse<Json>(text.str(), kFileName);
   if (!j.is_object() || !j.contains("pending") || !j["pending"].is_array()) {
     if (why) *why = file.string() + " is not a notification schedule";
     return false;

@@ -11,6 +11,7 @@
 #include "platform/core/app_paths.h"
 #include "platform/core/file_write.h"
 #include "platform/core/log.h"
+#include "platform/core/safe_json.h"
 #include "services/social/desktop_sign_in_sheet.h"
 #include "state/string_cipher.h"
 
@@ -57,7 +58,7 @@ Json ReadJson(const std::filesystem::path& file) {
   if (!in) return Json();
   std::stringstream text;
   text << in.rdbuf();
-  return Json::parse(text.str(), nullptr, false);
+  return SafeJson::Parse<Json>(text.str(), file.filename().string());
 }
 
 // Results arrive on a later frame, as the network's would.

@@ -184,7 +184,8 @@ TEST_F(AnalyticsTest, AFullQueueDropsItsOldestAndNeverGrows) {
 TEST_F(AnalyticsTest, AnUnreadableQueueFileIsKeptAsideAndTheQueueStartsEmpty) {
   const auto file = h->dataDir() / AnalyticsEventQueue::kFileName;
   for (const std::string bad : {std::string("{\"events\": [[[["), std::string("\xff\xfe garbage"),
-                                std::string(R"({"events":[{"seq":"x"}]})")}) {
+                                std::string(R"({"events":[{"seq":"x"}]})"),
+                                "{\"events\":" + std::string(200000, '[')}) {
     AnalyticsEventQueue::ResetForTests();
     { std::ofstream(file, std::ios::binary) << bad; }
     EXPECT_EQ(AnalyticsEventQueue::Get().size(), 0u);

@@ -294,7 +294,8 @@ TEST_F(NotificationsTest, ANotificationDueWhileClosedIsDeliveredAtTheNextStart) 
 
 TEST_F(NotificationsTest, AGarbledScheduleIsKeptAsideAndNothingIsDelivered) {
   DesktopNotificationCenter::ResetForTests();
-  std::ofstream(h->dataDir() / DesktopNotificationCenter::kFileName) << R"({"pending": [{"identifier": 5}], )";
+  std::ofstream(h->dataDir() / DesktopNotificationCenter::kFileName) << R"({"pending": [{"identifier": 5}], )"
+                                                                     << std::string(200000, '{');
   auto& center = DesktopNotificationCenter::Get();
   EXPECT_TRUE(center.pending().empty());
   bool asideFound = false;
