@@ -251,7 +251,9 @@ void DesktopNotificationCenter::OpenBus() {
     // Only the notification service's own notices count; ids are checked against ours as well.
     // The sender is checked on arrival against the service that answered our Notify calls (a
     // match on the well-known name would not be applied to the unique sender name locally).
-    const int m = sd_bus_match_signal(bus_, &actionSlot_, nullptr, kPath, kService, "ActionInvoked", &OnSignal, nullptr);
+    // Installed without waiting for the bus's answer: a stuck bus never holds a frame.
+    const int m = sd_bus_match_signal_async(bus_, &actionSlot_, nullptr, kPath, kService, "ActionInvoked", &OnSignal,
+                                            nullptr, nullptr);
     if (m < 0) log::Warnf("DesktopNotificationCenter:OpenBus => clicks cannot be heard: {}", strerror(-m));
   }
   if (!bus_) log::Warnf("DesktopNotificationCenter:OpenBus => {}; notifications go to the log", busError_);
