@@ -170,6 +170,32 @@ TEST_F(AnalyticsTest, EventsMadeWhileTheServerIsDownGoOutLaterInOrderOnceEach) {
   std::filesystem::remove_all(keep);
 }
 
+TEST_F(AnalyticsTest, ABatchTheServerRefusesForGoodIsDroppedSoLaterEventsGoOut) {
+  server->SetEventsStatus(400);
+  auto& q = AnalyticsEventQueue::Get();
+  q.Enqueue("analytics", "refused", "p", "1");
+  ASSERT_TRUE(RunUntil([&q] { return q.size() == 0; }, 10));
+  EXPECT_EQ(q.dropped(), 1u);
+  EXPECT_EQ(q.sentCount(), 0u);
+  server->SetEventsStatus(200);
+  q.Enqueue("analytics", "later", "p", "1");
+  ASSERT_TRUE(RunUntil([&q] { return q.size() == 0 && !q.inFlight(); }, 10));
+  EXPECT_EQ(q.sentCount(), 1u);
+  ASSERT_EQ(server->Events().size(), 1u);
+  EXPECT_EQ(server->Events()[0]["name"], "later");
+}
+
+TEST_F(AnalyticsTest, BatchesTooLargeForTheServerAreSentSmaller) {
+  server->SetMaxEventBody(3000);
+  auto& q = AnalyticsEventQueue::Get();
+  for (int i = 0; i < 60; ++i) q.Enqueue("analytics", "e" + std::to_string(i), "p", "1");
+  ASSERT_TRUE(RunUntil([&q] { return q.size() == 0 && !q.inFlight(); }, 30));
+  EXPECT_EQ(q.dropped(), 0u);
+  const auto events = server->Events();
+  ASSERT_EQ(events.size(), 60u);
+  for (size_t i = 0; i < events.size(); ++i) EXPECT_EQ(events[i]["name"], "e" + std::to_string(i));
+}
+
 TEST_F(AnalyticsTest, AFullQueueDropsItsOldestAndNeverGrows) {
   server->SetEventsStatus(503);
   auto& q = AnalyticsEventQueue::Get();
