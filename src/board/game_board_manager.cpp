@@ -504,6 +504,12 @@ GameObject* GameBoardManager::handParent() const { return boardRoot_; }
 
 bool GameBoardManager::IsTutorialPanelVisible() const { return popupTutorial && popupTutorial->IsVisible(); }
 
+void GameBoardManager::SetTutorialPanelVisible(bool on) {
+  if (!popupTutorial) return;
+  if (on) popupTutorial->ShowTutorialLevel(levelPlaying_);
+  else popupTutorial->HideTutorial();
+}
+
 void GameBoardManager::CheckTutorialLevel(int level) {
   if (level > 5 || level != levelPlaying_ || !GameHelper::CanShowLevelTutorial(level) || !popupTutorial) return;
   if (!_levelManager || _levelManager->tutorialTiles().empty()) return;
