@@ -14,6 +14,7 @@ PACKAGES=(
   fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji
   xvfb xauth xdotool openssl ca-certificates
   postgresql libpqxx-dev
+  libsystemd-dev dbus dunst x11-apps netpbm
 )
 
 scripts/apt_install.sh "${PACKAGES[@]}"
