@@ -1,6 +1,7 @@
 // Daily bonus: the streak table on the wall clock, the popup's collect paths, paying once.
 #include <gtest/gtest.h>
 
+#include "frame/app_manager.h"
 #include "meta/daily_bonus_manager.h"
 #include "meta/daily_bonus_popup.h"
 #include "meta/meta_fixture.h"
@@ -135,7 +136,7 @@ TEST_F(DailyBonusTest, NeverOpensByItselfOnTheFirstSessionOrLevelOne) {
   for (const auto& c : cases) {
     Player(c.level, c.sessions);
     GameHelper::MyData->level = c.level;
-    EXPECT_EQ(BoardServices::Get().canShowDailyBonusPopup(), c.shows) << c.level << " " << c.sessions;
+    EXPECT_EQ(AppManager().CanShowDailyBonusPopup(), c.shows) << c.level << " " << c.sessions;
   }
 }
 
