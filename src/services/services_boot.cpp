@@ -1,7 +1,9 @@
 #include "services/services_boot.h"
 
 #include "platform/automation/state_dump.h"
+#include "services/ads/ads_boot.h"
 #include "services/app_life_cycle.h"
+#include "services/shop/shop_boot.h"
 #include "services/launch_manager.h"
 #include "services/launch_scene.h"
 #include "services/online_boot.h"
@@ -13,6 +15,8 @@ namespace qv {
 void BootServices(Engine& /*engine*/) {
   ServicesManager::InstallServerUpdateSender();
   AppLifeCycle::Install();
+  InstallAds();
+  InstallShop();
   RevokePopup::RegisterTemplate();
   InstallLaunchPopups();
   RegisterLaunchScene();
@@ -23,6 +27,8 @@ void BootServices(Engine& /*engine*/) {
 void AddServicesDumpSections() {
   AddDumpSection("launch", [] { return LaunchManager::Report().ToJson(); });
   AddDumpSection("services", [] { return ServicesManager::Dump(); });
+  AddAdsDumpSection();
+  AddShopDumpSection();
 }
 
 }  // namespace qv
