@@ -1,5 +1,6 @@
 // Level milestones, ad watches, organic attribution and the analytics queue on the game clock.
 #include "board/board_services.h"
+#include "services/ads/ad_manager.h"
 #include "platform/core/log.h"
 #include "platform/device/url_opener.h"
 #include "services/online/online_fixture.h"
@@ -107,6 +108,18 @@ TEST_F(AnalyticsTest, BeforeOrWithoutTheDependencyCheckOnlyAttributionGoesOut) {
   EXPECT_TRUE(Names("analytics").empty());
   EXPECT_EQ(Names("attribution").size(), 2u);
   EXPECT_FALSE(AppEventsTracking::Host().isAnalyticsReadyToUse());
+}
+
+TEST_F(AnalyticsTest, TheAdsRecordsBecomeEvents) {
+  StartSdks();
+  server->SetEventsStatus(503);
+  AdReports::Add({"analytics", "ad_watch", {{"kind", "rewarded"}, {"level", 4}}});
+  AdReports::Add({"attribution", "ad_revenue", {{"revenue", 0.01}, {"network", "house"}}});
+  AdReports::Add({"analytics", "ad_impression", {{"value", 0.01}}});
+  EXPECT_EQ(Names("analytics"), (std::vector<std::string>{"af_watch_rewarded_ads", "ad_impression"}));
+  EXPECT_EQ(Names("attribution"), (std::vector<std::string>{"af_watch_rewarded_ads", "ad_revenue"}));
+  const auto& e = AnalyticsEventQueue::Get().events();
+  EXPECT_EQ(e[2].value, R"({"revenue":0.01,"network":"house"})");
 }
 
 TEST_F(AnalyticsTest, AnOrganicInstallSendsItsMediaSourceAndReport) {
