@@ -10,10 +10,9 @@
 #include "platform/prefs/pref_store.h"
 #include "platform/render/renderer2d.h"
 #include "board/board_boot.h"
-#include "board/game_board_manager.h"
-#include "board/plain_home_scene.h"
 #include "frame/app_events_listener.h"
 #include "frame/frame_boot.h"
+#include "meta/meta_boot.h"
 #include "services/services_boot.h"
 #include "state/app_const.h"
 #include "state/game_helper.h"
@@ -63,9 +62,9 @@ std::string BootGame(Engine& engine) {
   // ---- and return the layer's start scene instead of the empty one.
   BoardBoot::Boot();
 
-  // Until the home screen lands, "HomeScene" is a plain scene with a Play button.
-  PlainHomeScene::RegisterIfMissing();
-  // The game starts in the launch scene; it lands on the home or board scene once they exist.
+  MetaBoot::Boot();
+
+  // The game starts in the launch scene, which lands on the board (first levels) or the home screen.
   return std::string(AppConst::SceneLaunch);
 }
 

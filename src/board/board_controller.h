@@ -1,5 +1,5 @@
-// What the level engine needs from the board scene's controller. GameBoardManager implements it;
-// so does LevelPlayScene, the level-play host of tests, tools and `quorvel --level-file`.
+// What the level engine needs from the board scene's controller. GameBoardManager implements it,
+// also as the level-play scene of tests, tools and `quorvel --level-file`.
 #pragma once
 
 #include <vector>

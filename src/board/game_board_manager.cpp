@@ -17,7 +17,6 @@
 #include "board/level_fit.h"
 #include "board/lose_popup.h"
 #include "board/pause_popup.h"
-#include "board/plain_home_scene.h"
 #include "board/star_group.h"
 #include "board/tutorial_manager.h"
 #include "board/tutorial_popup.h"
@@ -95,7 +94,6 @@ WorldBox ToWorld(const Rect& px) {
 
 void GameBoardManager::RegisterScene() {
   RegisterPopupTemplates();
-  PlainHomeScene::RegisterIfMissing();  // the way home exists even before the home screen lands
   Engine::Get().scenes().Register(kSceneName, [] { Build(0); });
   Engine::Get().scenes().Register(kLevelPlaySceneName, [] { Build(levelToPlay_); });
 }
@@ -300,7 +298,8 @@ void GameBoardManager::CheckForPopups() {
 }
 
 bool GameBoardManager::CanShowChapterUnlockPopup(int level) {
-  return level >= 2 && GameHelper::GetLevelPlayedCount(level) == 1 && level % 30 == 1;
+  // Offered again on later plays until its reward was credited (the chapter popup keeps that flag).
+  return level >= 2 && GameHelper::GetLevelPlayedCount(level) >= 1 && level % 30 == 1;
 }
 
 int GameBoardManager::WinStars() const { return starGroup_ ? starGroup_->CurrentStarsCount() : 0; }
@@ -505,6 +504,12 @@ GameObject* GameBoardManager::handParent() const { return boardRoot_; }
 
 bool GameBoardManager::IsTutorialPanelVisible() const { return popupTutorial && popupTutorial->IsVisible(); }
 
+void GameBoardManager::SetTutorialPanelVisible(bool on) {
+  if (!popupTutorial) return;
+  if (on) popupTutorial->ShowTutorialLevel(levelPlaying_);
+  else popupTutorial->HideTutorial();
+}
+
 void GameBoardManager::CheckTutorialLevel(int level) {
   if (level > 5 || level != levelPlaying_ || !GameHelper::CanShowLevelTutorial(level) || !popupTutorial) return;
   if (!_levelManager || _levelManager->tutorialTiles().empty()) return;
@@ -514,12 +519,6 @@ void GameBoardManager::CheckTutorialLevel(int level) {
   if (trayBg_)
     for (size_t i = 0; i < trayBg_->childCount(); ++i)
       if (auto* sr = trayBg_->child(i)->GetComponent<SpriteRenderer>()) sr->sortingLayerName = "TutUI";
-}
-
-void GameBoardManager::SetTutorialPanelVisible(bool on) {
-  if (!popupTutorial) return;
-  if (on) popupTutorial->ShowTutorialLevel(levelPlaying_);
-  else popupTutorial->HideTutorial();
 }
 
 // The explanation sits under the star meter unless it would cover the board; then under the board.

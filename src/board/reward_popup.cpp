@@ -90,6 +90,10 @@ void RewardPopup::CollectReward() {
   }
   _rewardType = HelpType::None;  // credited: nothing more to give in this showing
   _rewardValue = 0;
+  if (std::function<void()> credited = std::move(OnRewardCredited)) {
+    OnRewardCredited = nullptr;
+    credited();
+  }
   ClosePopup(nullptr);
 }
 
@@ -103,6 +107,7 @@ void RewardPopup::ClosePopup(std::function<void()> completion) {
 
 void RewardPopup::OnPopupClose() {
   ForgetShowing();
+  OnRewardCredited = nullptr;
   std::function<void()> action = std::move(OnCloseAction);
   OnCloseAction = nullptr;
   gameObject()->SetActive(false);

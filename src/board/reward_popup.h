@@ -30,6 +30,10 @@ class RewardPopup : public AppPopup {
   HelpType rewardType() const { return _rewardType; }
   int64_t rewardValue() const { return _rewardValue; }
 
+  // Runs once, right after the prize of this showing was credited (callers that must record the
+  // payment with it: a day of the daily bonus, a chapter reward, the login reward).
+  std::function<void()> OnRewardCredited;
+
   // Wired by the template
   Label* txtReward = nullptr;
   Image* imgReward = nullptr;

@@ -786,6 +786,15 @@ nlohmann::ordered_json GameHelper::DumpPlayer() {
   j["chestStars"] = CurrentChestStars();
   j["theme"] = std::string(NameOf(CurrentTheme()));
   j["totalStars"] = TotalStarsCollected();
+  // What the home and its popups change.
+  j["music"] = MusicStatus();
+  j["sound"] = SoundStatus();
+  j["lastDailyBonus"] = SecondsSinceDailyBonusRewardCollected();
+  j["lastWheelSpinByAd"] = SecondsSinceWheelSpinByAd();
+  j["selectedLevel"] = SelectedLevel;
+  j["isLevelSelectedManually"] = IsLevelSelectedManually;
+  j["loginRewardCollected"] = FacebookLoginRewardCollectedStatus();
+  j["dailyBonus"] = DailyBonusData ? DailyBonusData->ToJson() : nlohmann::ordered_json();
   j["levels"] = LevelsData ? LevelsData->ToJson()["all_levels"] : nlohmann::ordered_json::array();
   return j;
 }

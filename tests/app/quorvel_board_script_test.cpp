@@ -114,7 +114,8 @@ TEST_F(BoardScriptTest, LevelOneThroughItsTutorialToLevelTwoAndASecondRunFindsIt
   EXPECT_EQ(e[0]["board"]["tutorialPanel"], false);
 }
 
-// SIGKILL the moment the bought undo was credited: the next run has the purchase, paid and used.
+// SIGKILL as soon as the run dumps its state right after the bought undo (the script then waits for
+// ever): the next run has the purchase, paid and used.
 TEST_F(BoardScriptTest, AKillRightAfterAHelpWasBoughtLosesNothing) {
   ASSERT_EQ(Game(Script("level1_to_level2.txt")).code, 0) << err();
   const fs::path errFile = dir / "kill_err.txt", outFile = dir / "kill_out.txt";
@@ -130,9 +131,9 @@ TEST_F(BoardScriptTest, AKillRightAfterAHelpWasBoughtLosesNothing) {
   }
   bool credited = false;
   for (int i = 0; i < 3000 && !credited; ++i) {
-    // The script dumps once the fifth undo was bought and used (info lines are off in production builds).
-    credited = ReadFile(outFile).find('\n') != std::string::npos;
-    if (!credited) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const std::vector<json> dumps = Dumps(ReadFile(outFile));
+    credited = !dumps.empty() && dumps[0]["player"]["myData"]["coins"] == 100;
+    if (!credited) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   ::kill(pid, SIGKILL);
   int status = 0;
@@ -144,7 +145,7 @@ TEST_F(BoardScriptTest, AKillRightAfterAHelpWasBoughtLosesNothing) {
   ASSERT_EQ(after.code, 0) << err();
   const std::vector<json> d = Dumps(after.out);
   ASSERT_EQ(d.size(), 1u);
-  EXPECT_EQ(d[0]["player"]["myData"]["coins"], 0) << "100 coins paid for the fifth undo";
+  EXPECT_EQ(d[0]["player"]["myData"]["coins"], 100) << "100 + 100 of the daily bonus, 100 paid for the fifth undo";
   EXPECT_EQ(d[0]["player"]["helps"]["undo"], 0) << "bought and used";
   EXPECT_EQ(d[0]["board"]["level"], 2);
 }

@@ -84,6 +84,8 @@ class BoardSceneTest : public ::testing::Test {
     ServerUpdates::ClearRecorded();
     Toast::Clear();
     BoardBoot::Boot();
+    // The way home: a bare scene here (the home screen belongs to the layer above).
+    if (!Engine::Get().scenes().Has("HomeScene")) Engine::Get().scenes().Register("HomeScene", [] {});
     BoardServices& s = BoardServices::Get();
     s = BoardServices{};
     s.isRewardVideoAdLoaded = [this] { return ads.videoLoaded; };

@@ -144,12 +144,12 @@ TEST_F(BoardManagerTest, APhoneKeepsItsBarsAndPadsForTheBanner) {
   EXPECT_FLOAT_EQ(board->barsScale(), 1.f);
 }
 
-TEST_F(BoardManagerTest, ChapterUnlockNeedsTheFirstPlayOfAChapterStart) {
+TEST_F(BoardManagerTest, ChapterUnlockIsAskedForOnPlaysOfAChapterStart) {
   struct Case {
     int level, played;
     bool expected;
   };
-  for (const Case& c : {Case{31, 1, true}, Case{31, 2, false}, Case{61, 1, true}, Case{1, 1, false},
+  for (const Case& c : {Case{31, 1, true}, Case{31, 2, true}, Case{61, 1, true}, Case{1, 1, false},
                         Case{30, 1, false}, Case{32, 1, false}, Case{91, 0, false}}) {
     GameHelper::SetLevelPlayedCount(c.level, c.played, false);
     EXPECT_EQ(GameBoardManager::CanShowChapterUnlockPopup(c.level), c.expected) << c.level << " " << c.played;

@@ -218,10 +218,10 @@ TEST_F(AppManagerTest, ApplicationObjectIsOneAndCarriesThePauseHook) {
   // A second one (another scene's) destroys itself.
   GameObject* dup = GameObject::Create("AppDelegate2");
   dup->AddComponent<AppDelegate>();
-  const WeakRef<GameObject> dupRef(dup);  // the frame frees it; only the handle may be asked after
+  const WeakRef<GameObject> dupRef(dup);  // once destroyed, only the handle may be asked
   h->Frames(1);
   EXPECT_EQ(AppDelegate::Instance(), &d);
-  EXPECT_TRUE(!dupRef.alive() || dupRef->destroyed() || dupRef->destroyPending());
+  EXPECT_TRUE(!dupRef.alive() || dupRef->destroyPending());
   EXPECT_TRUE(h->RunScript("background\nforeground\n").exitCode == 0);
   EXPECT_EQ(pauses, (std::vector<bool>{true, false}));
   AppDelegate::Hooks() = {};

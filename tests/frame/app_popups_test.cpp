@@ -92,7 +92,7 @@ TEST_F(AppPopupsTest, CachedPopupIsReusedADestroyedOneIsBuiltAgain) {
   a->destroyOnClose = true;
   a->Open();
   h->Advance(0.4);
-  WeakRef<TestPopup> old(a);  // taken while it lives: after the close `a` points at freed memory
+  WeakRef<TestPopup> old(a);  // taken while it lives: after the close its memory is gone
   a->ClosePopup(nullptr);
   h->Advance(0.2);
   EXPECT_FALSE(old.alive());

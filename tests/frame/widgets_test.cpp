@@ -82,10 +82,11 @@ TEST_F(WidgetsTest, CloseButtonAndFooterVariants) {
   EXPECT_TRUE(alert->btnClose->gameObject()->activeSelf());
   EXPECT_FALSE(alert->btnOk->gameObject()->activeSelf());
   EXPECT_TRUE(m->IsPopupShowing(M::PopupIdAlert));
-  WeakRef<AlertPopup> old(alert);  // taken while it lives: after the close `alert` points at freed memory
+  WeakRef<AlertPopup> old(alert);  // taken while it lives: after the close its memory is gone
   ASSERT_TRUE(h->Tap("AlertPopup/goPopupView/btnClose"));
   h->Advance(0.3);
   EXPECT_FALSE(m->IsShowingAnyPopup());
+
   EXPECT_FALSE(old.alive());
   AlertPopup* withFooter = AlertPopup::Get();
   ASSERT_NE(withFooter, nullptr);

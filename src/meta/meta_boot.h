@@ -1,0 +1,16 @@
+// Start-up of the home and meta-game layer: popup templates, the home scene, the board's meta
+// slots and the dump sections.
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+namespace qv {
+
+class MetaBoot {
+ public:
+  static void Boot();
+  // The "popups" section: what is showing and what the meta screens changed.
+  static nlohmann::ordered_json DumpPopups();
+};
+
+}  // namespace qv
