@@ -1,5 +1,6 @@
 // HTTP routes on cpp-httplib. Error log lines name the path, status, reason and size only.
 #include "server/http_front.h"
+#include "server/analytics_events.h"
 
 #include "server/ad_creatives.h"
 
@@ -129,6 +130,8 @@ void HttpFront::Routes() {
 
   s.Get("/health", [](const httplib::Request&, httplib::Response& res) { res.set_content("ok\n", "text/plain"); });
   AddAdCreativeRoute(s, options_.staticDir / "ads");
+
+  AnalyticsEventStore::InstallRoute(s, options_.maxBodyBytes);
 
   // The body is read here rather than by the library, whose own form parser refuses forms
   // above 8 KiB (the per-level records of a long-played game are far larger).

@@ -6,6 +6,7 @@
 #include "services/shop/shop_boot.h"
 #include "services/launch_manager.h"
 #include "services/launch_scene.h"
+#include "services/online_boot.h"
 #include "services/revoke_popup.h"
 #include "services/services_manager.h"
 
@@ -20,6 +21,7 @@ void BootServices(Engine& /*engine*/) {
   InstallLaunchPopups();
   RegisterLaunchScene();
   AddServicesDumpSections();
+  BootOnlineServices();
 }
 
 void AddServicesDumpSections() {
