@@ -146,6 +146,8 @@ std::vector<PendingPurchase> ShopPacks::PendingPurchases() {
 }
 
 int ShopPacks::CreditPendingPurchases() {
+  // Credits and the shortened list reach the disk in one commit.
+  PrefStore::FlushHold hold(GameHelper::Prefs());
   std::vector<PendingPurchase> list = PendingPurchases();
   int credited = 0;
   std::vector<PendingPurchase> keep;
