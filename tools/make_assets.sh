@@ -20,5 +20,6 @@ fi
 bash tools/setup_tools.sh
 "$PY" -m tools.qvart --no-docs
 "$PY" -m tools.qvart.anim
+"$PY" -m tools.qvart.ads
 if [ -f tools/qvsound/__main__.py ]; then "$PY" -m tools.qvsound; fi
 "$PY" -m tools.qvart --docs-only

@@ -16,7 +16,6 @@
 #include "frame/frame_boot.h"
 #include "meta/meta_boot.h"
 #include "meta/meta_services.h"
-#include "board/arrear_bonus_popup.h"
 #include "services/account_revocation.h"
 #include "services/ads_service.h"
 #include "services/app_life_cycle.h"
@@ -36,7 +35,7 @@ constexpr const char* kStoreWriteFailedToast =
 
 // The home's calls into the services layer: language through the life cycle, the cover ad and the
 // banner through the ads, the leaderboard through the games service, account removal through the
-// revoke popup; the life cycle's arrear bonus through the board's popup.
+// revoke popup.
 void ConnectMetaServices() {
   MetaServices& meta = MetaServices::Get();
   meta.changeLocale = [](int idx) {
@@ -65,7 +64,6 @@ void ConnectMetaServices() {
     popup->RevokeButtonTapAction = [] { AccountRevocation::Run(); };
     popup->ShowPopup(nullptr);
   };
-  AppLifeCycle::Hooks().showArrearBonusPopup = [](const std::string& title) { ArrearBonusPopup::ShowArrearBonus(title); };
 }
 
 std::string BootGame(Engine& engine) {

@@ -504,6 +504,12 @@ GameObject* GameBoardManager::handParent() const { return boardRoot_; }
 
 bool GameBoardManager::IsTutorialPanelVisible() const { return popupTutorial && popupTutorial->IsVisible(); }
 
+void GameBoardManager::SetTutorialPanelVisible(bool on) {
+  if (!popupTutorial) return;
+  if (on) popupTutorial->ShowTutorialLevel(levelPlaying_);
+  else popupTutorial->HideTutorial();
+}
+
 void GameBoardManager::CheckTutorialLevel(int level) {
   if (level > 5 || level != levelPlaying_ || !GameHelper::CanShowLevelTutorial(level) || !popupTutorial) return;
   if (!_levelManager || _levelManager->tutorialTiles().empty()) return;
@@ -513,12 +519,6 @@ void GameBoardManager::CheckTutorialLevel(int level) {
   if (trayBg_)
     for (size_t i = 0; i < trayBg_->childCount(); ++i)
       if (auto* sr = trayBg_->child(i)->GetComponent<SpriteRenderer>()) sr->sortingLayerName = "TutUI";
-}
-
-void GameBoardManager::SetTutorialPanelVisible(bool on) {
-  if (!popupTutorial) return;
-  if (on) popupTutorial->ShowTutorialLevel(levelPlaying_);
-  else popupTutorial->HideTutorial();
 }
 
 // The explanation sits under the star meter unless it would cover the board; then under the board.

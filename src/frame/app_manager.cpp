@@ -4,6 +4,7 @@
 
 #include "frame/app_delegate.h"
 #include "frame/widgets/alert_popup.h"
+#include "frame/widgets/loader_view.h"
 #include "platform/core/game_object.h"
 #include "platform/core/log.h"
 #include "platform/device/device_info.h"
@@ -13,6 +14,7 @@
 #include "platform/ui/canvas.h"
 #include "platform/ui/label.h"
 #include "platform/ui/rect_transform.h"
+#include "state/app_const.h"
 #include "state/app_helper.h"
 #include "state/deployment_settings.h"
 #include "state/game_helper.h"
@@ -184,5 +186,32 @@ void AppManager::RemoveCanvasSortingLayer(GameObject* obj) {
 std::string AppManager::EncryptString(std::string_view text) { return StringCipher::EncryptString(text).value(); }
 
 std::string AppManager::DecryptString(std::string_view text) { return StringCipher::DecryptString(text).value(); }
+
+// ---- Social login ---------------------------------------------------------------------------------
+
+void AppManager::LoginFb(std::function<void()> successCB, std::function<void(const std::string&)> errorCB) {
+  if (Hooks().loginFacebook) return Hooks().loginFacebook(std::move(successCB), std::move(errorCB));
+  if (errorCB) errorCB("social login not available");
+}
+
+void AppManager::OnFbLogin() {
+  GameHelper::SetSignedAs(std::string(AppConst::LoginTypeFacebook));
+  if (LoaderView* l = LoaderView::Instance()) l->StopLoader();
+  if (GameHelper::CurrentSceneId != SceneId::SceneIdLaunch) LoadSceneHavingName(std::string(AppConst::SceneHome));
+}
+
+void AppManager::OnFbError(const std::string& message) {
+  log::Warnf("AppManager:OnFbError => {}", message);
+  if (LoaderView* l = LoaderView::Instance()) l->StopLoader();
+  if (AlertPopup* a = AlertPopup::Get()) a->ShowFbLoginErrorAlert(nullptr);
+}
+
+void AppManager::LogoutFb(std::function<void()> successCB) {
+  if (Hooks().logoutFacebook) Hooks().logoutFacebook();
+  GameHelper::SetPlayerName(std::string(AppConst::LoginTypeGuest));
+  GameHelper::SetSignedAs(std::string(AppConst::LoginTypeGuest));
+  GameHelper::SetFbPlayerId("");
+  if (successCB) successCB();
+}
 
 }  // namespace qv

@@ -22,15 +22,23 @@ class RectTransform;
 struct AppManagerHooks {
   // The daily bonus is unlocked and today's reward can be collected. Empty: false.
   std::function<bool()> dailyBonusCollectible;
+  // The social login (FBManager.LoginFacebook) and its logout. Empty: the login fails with
+  // "social login not available"; the logout only signs the player out here.
+  std::function<void(std::function<void()> success, std::function<void(const std::string&)> error)> loginFacebook;
+  std::function<void()> logoutFacebook;
 };
 
 class AppManager : public Component {
  public:
   static AppManagerHooks& Hooks();
 
-  // Social login hooks (the login manager calls them on the component that asked).
-  virtual void OnFbLogin() {}
-  virtual void OnFbError(const std::string& /*message*/) {}
+  // Social login: LoginFb hands both actions to the login manager; the shared success signs in
+  // as "Facebook", stops the loader and (outside the launch) reloads the home screen; the shared
+  // failure stops the loader and shows the login-error alert. LogoutFb signs out to "Guest".
+  void LoginFb(std::function<void()> successCB, std::function<void(const std::string&)> errorCB);
+  virtual void OnFbLogin();
+  virtual void OnFbError(const std::string& message);
+  static void LogoutFb(std::function<void()> successCB);
 
   // Scenes: loads the named scene on the persistent application object, so the load outlives this
   // component; the completion runs once the new scene exists. Completions must not rely on `this`.

@@ -1,8 +1,9 @@
 #include "meta/meta_boot.h"
 
+#include "frame/frame_automation.h"
+
 #include "board/board_services.h"
 #include "frame/app_manager.h"
-#include "frame/frame_automation.h"
 #include "frame/popups/app_popups_manager.h"
 #include "meta/all_levels_popup.h"
 #include "meta/chapter_unlock_popup.h"
@@ -45,8 +46,8 @@ void MetaBoot::Boot() {
 }
 
 nlohmann::ordered_json MetaBoot::DumpPopups() {
-  // The frame's popup layer first, then what the meta screens changed.
-  nlohmann::ordered_json j = ::qv::DumpPopups();
+  // The frame's popup state, and what the meta screens change.
+  nlohmann::ordered_json j = qv::DumpPopups();
   j["dailyBonus"] = DailyBonusManager::Dump();
   j["wheel"] = {{"lastVideoSpin", GameHelper::SecondsSinceWheelSpinByAd()},
                 {"videoSpinInSeconds", std::max<int64_t>(0, HomeManager::WheelVideoSpinRemaining())}};

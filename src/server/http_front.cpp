@@ -1,5 +1,6 @@
 // HTTP routes on cpp-httplib. Error log lines name the path, status, reason and size only.
 #include "server/http_front.h"
+#include "server/analytics_events.h"
 
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -126,6 +127,8 @@ void HttpFront::Routes() {
   s.set_file_extension_and_mimetype_mapping("json", "application/json");
 
   s.Get("/health", [](const httplib::Request&, httplib::Response& res) { res.set_content("ok\n", "text/plain"); });
+
+  AnalyticsEventStore::InstallRoute(s, options_.maxBodyBytes);
 
   // The body is read here rather than by the library, whose own form parser refuses forms
   // above 8 KiB (the per-level records of a long-played game are far larger).

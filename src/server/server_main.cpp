@@ -13,6 +13,7 @@
 #include <spdlog/spdlog.h>
 
 #include "platform/core/log.h"
+#include "server/analytics_events.h"
 #include "server/game_service.h"
 #include "server/http_front.h"
 #include "server/player_store.h"
@@ -70,6 +71,7 @@ int Serve(ServeOptions o) {
   sigaddset(&signals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
+  AnalyticsEventStore::OpenFor(o.db);
   if (!front.Bind()) return 1;
   const bool tls = !o.certFile.empty();
   spdlog::info("qvserver:Serve => listening on {}://{}:{} with {}", tls ? "https" : "http", o.http.host, front.port(),
@@ -184,6 +186,7 @@ int main(int argc, char** argv) {
   size_t limit = 100;
   auto* listCmd = admin->add_subcommand("list", "list players, most recently seen first");
   listCmd->add_option("--limit", limit)->capture_default_str();
+  auto* statsCmd = AnalyticsEventStore::AddStatsCommand(*admin);
 
   try {
     app.parse(argc, argv);
@@ -196,6 +199,7 @@ int main(int argc, char** argv) {
     return Serve(serve);
   }
   if (*migrateCmd) return Migrate(db, target);
+  if (*statsCmd) return AnalyticsEventStore::RunStats(db);
   if (*grantCmd) {
     return AdminCommand(db, [&](PlayerStore& store) {
       bool found = false;

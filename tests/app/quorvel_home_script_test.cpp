@@ -58,6 +58,7 @@ class HomeScriptTest : public ::testing::Test {
       qv::GameHelper::SaveMyData("test");
       qv::GameHelper::DailyBonusData->unlock_level = 4;
       qv::GameHelper::SaveDailyBonusData();
+      qv::GameHelper::SetIsPrivacyPolicyAccepted(true);  // a later session: the policy was accepted
       qv::GameHelper::UseStore(std::make_shared<qv::MemoryPrefStore>());
     }
   }

@@ -69,10 +69,10 @@ class QuorvelMainTest : public ::testing::Test {
 
 TEST_F(QuorvelMainTest, ScriptDumpsJsonAndEndsWithZero) {
   const auto s = Script("ok.txt", "# start\nwait 0.5\ndump\nquit\n");
-  const Result r = Game("--seed 7 --script '" + s.string() + "'");
+  const Result r = Game("--scene Empty --seed 7 --script '" + s.string() + "'");
   ASSERT_EQ(r.code, 0) << err();
   const auto j = nlohmann::json::parse(r.out);
-  EXPECT_EQ(j["scene"], "LaunchScene");
+  EXPECT_EQ(j["scene"], "Empty");
   EXPECT_NEAR(j["gameClock"].get<double>(), 0.5, 1e-6);
   EXPECT_EQ(j["frame"], 30);
   EXPECT_TRUE(fs::is_directory(dir / "data")) << "the data folder is made";
@@ -128,13 +128,17 @@ TEST_F(QuorvelMainTest, CommandLine) {
 TEST_F(QuorvelMainTest, SeedRepeatsARun) {
   // Offline: a run that talks to a server depends on the server's timing, not only on the seed.
   const auto s = Script("s.txt", "network off\nwait 0.2\ndump\n");
-  const Result a = Game("--seed 42 --script '" + s.string() + "'");
-  const Result b = Game("--seed 42 --script '" + s.string() + "'");
+  const Result a = Game("--scene Empty --seed 42 --script '" + s.string() + "'");
+  const Result b = Game("--scene Empty --seed 42 --script '" + s.string() + "'");
   ASSERT_EQ(a.code, 0);
   auto ja = nlohmann::json::parse(a.out), jb = nlohmann::json::parse(b.out);
   EXPECT_EQ(ja["seed"], 42);
-  ja.erase("wallClock");
-  jb.erase("wallClock");
+  // The wall clock, what is measured against it and the per-install ids are not the seed's.
+  for (auto* j : {&ja, &jb}) {
+    j->erase("wallClock");
+    if (j->contains("ads")) (*j)["ads"].erase("gaps");
+    if (j->contains("player") && (*j)["player"].contains("dailyBonus")) (*j)["player"]["dailyBonus"].erase("_id");
+  }
   EXPECT_EQ(ja, jb);
 }
 

@@ -33,6 +33,9 @@ def required():
     # Stars, locks, chest, piggy bank, coin, logo.
     names += ["Images/Common/" + k for k in ("star_on", "star_off", "lock", "badge", "coin", "coin_bar",
                                              "piggy_bank", "chest_closed", "chest_open", "logo", "icon_video")]
+    # House-ad creatives (tools/qvart/ads.py).
+    names += ["Images/Ads/" + k for k in ("interstitial_1", "interstitial_2", "app_open", "banner")]
+    names += ["Images/Ads/video_%d" % n for n in range(1, 7)]
     # The lucky wheel.
     names += ["Images/Wheel/" + k for k in ("wheel", "wheel_pointer")]
     names += ["Images/Anim/wheel_frame/" + k for k in ("ring", "bulbs_a", "bulbs_b", "pointer")]

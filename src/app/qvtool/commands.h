@@ -20,5 +20,7 @@ void RegisterBotCommands(CLI::App& app);
 std::string DefaultLevelDir();
 // "loadtest": concurrent players against a game server.
 void RegisterLoadTestCommands(CLI::App& app);
+// "notifications list": the desktop notifications of a data folder.
+void RegisterNotificationsCommands(CLI::App& app);
 
 }  // namespace qv::qvtool

@@ -19,6 +19,7 @@ int main(int argc, char** argv) {
   qv::qvtool::RegisterLevelsCommands(app);
   qv::qvtool::RegisterBotCommands(app);
   qv::qvtool::RegisterLoadTestCommands(app);
+  qv::qvtool::RegisterNotificationsCommands(app);
 
   app.footer("Exit codes: 0 done, 1 the operation failed (a store that cannot be read or written, the game\n"
              "running on the data folder), 2 a usage error (unknown command or option, a value that does not fit).");

@@ -6,7 +6,9 @@
 #include "platform/core/app_pause.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
+#include "platform/backend/window_raise.h"
 #include "platform/input/input_system.h"
+#include "platform/input/text_input.h"
 #include "platform/render/draw_list_painter.h"
 #include "platform/render/renderer2d.h"
 #include "platform/render/software_render.h"
@@ -20,6 +22,7 @@ SdlBackend::~SdlBackend() {
   if (sdlOpen_) AudioSystem::Instance().SetBackend(nullptr);  // closes the sound device
   painter_.reset();
   if (renderer_) SDL_DestroyRenderer(renderer_);
+  RaiseWindowSlot() = nullptr;
   if (window_) SDL_DestroyWindow(window_);
   if (sdlOpen_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
 }
@@ -54,6 +57,11 @@ bool SdlBackend::Open() {
   log::Infof("SdlBackend:Open => renderer {}{}", info.name ? info.name : "?", vsync_ ? ", vsync" : "");
   painter_ = std::make_unique<DrawListPainter>(renderer_);
   UpdateScreenSize();
+  SDL_Window* window = window_;
+  RaiseWindowSlot() = [window] {
+    SDL_RestoreWindow(window);
+    SDL_RaiseWindow(window);
+  };
   // Sound is optional: without a device the game plays on silently.
   AudioSystem::Instance().OpenDevice();
   return true;
@@ -108,6 +116,15 @@ void SdlBackend::HandleEvent(const SDL_Event& e, bool& running) {
     case SDL_APP_DIDENTERBACKGROUND: AppPause::Report(true); break;
     case SDL_APP_WILLENTERFOREGROUND:
     case SDL_APP_DIDENTERFOREGROUND: AppPause::Report(false); break;
+
+    // Keys for a focused text field.
+    case SDL_TEXTINPUT: TextInput::Deliver({TextInputEvent::Kind::Text, e.text.text}); break;
+    case SDL_KEYDOWN:
+      if (e.key.keysym.sym == SDLK_BACKSPACE) TextInput::Deliver({TextInputEvent::Kind::Backspace, {}});
+      else if (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER)
+        TextInput::Deliver({TextInputEvent::Kind::Enter, {}});
+      else if (e.key.keysym.sym == SDLK_ESCAPE) TextInput::Deliver({TextInputEvent::Kind::Escape, {}});
+      break;
 
     // The mouse acts as one finger: it exists only while the left button is held.
     case SDL_MOUSEBUTTONDOWN:
