@@ -13,10 +13,19 @@ player() {  # DATA_DIR LEVEL SESSIONS [LOCALE]
   "$tool" player set level "$2" --data-dir "$1" >/dev/null
   "$tool" player set session_count "$3" --data-dir "$1" >/dev/null
   "$tool" player set is_privacy_policy_accepted true --data-dir "$1" >/dev/null
-  if [ $# -ge 4 ]; then "$tool" prefs set selected-locale "$4" --text --data-dir "$1" >/dev/null; fi
+  if [ $# -ge 4 ]; then
+    "$tool" prefs set selected-locale "$4" --text --data-dir "$1" >/dev/null
+    # The daily bonus waits for level 4, so the home shows bare and level 3 is reached through the list.
+    "$tool" prefs set QvDailyBonusData "$bonus_at_4" --data-dir "$1" >/dev/null
+  fi
 }
+tasks=""
+for v in 100 150 200 250 300 350 400 450 500; do
+  tasks="$tasks${tasks:+,}{\"status\":0,\"rewards\":[{\"reward_type\":\"COINS\",\"reward_value\":$v}]}"
+done
+bonus_at_4="{\"_id\":\"SHOTS001\",\"user_id\":\"\",\"collected_days_count\":0,\"unlock_level\":4,\"next_task_active_remaining_seconds\":0,\"tasks\":[$tasks]}"
 run() {  # SIZE DATA_DIR SCRIPT
-  xvfb-run -a -s "-screen 0 1080x1920x24" "$bin" --size "$1" --seed 7 --data-dir "$2" --script "$3" >/dev/null
+  xvfb-run -a -s "-screen 0 1080x1920x24" "$bin" --size "$1" --seed 7 --data-dir "$2" --script "$3" >/dev/null 2>&1
 }
 
 for size in 540x960 768x1024; do
