@@ -120,10 +120,7 @@ void BuyDealPopup::ClosePopup(std::function<void()> completion) {
 }
 
 void BuyDealPopup::OnPopupClose() {
-  ForgetShowing();
-  std::function<void()> action = std::exchange(OnCloseAction, nullptr);
-  GameObject::Destroy(gameObject());
-  if (action) action();
+  FinishClose(CloseEnd::Destroy);
 }
 
 }  // namespace qv
