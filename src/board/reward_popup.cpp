@@ -1,5 +1,7 @@
 #include "board/reward_popup.h"
 
+#include "platform/prefs/pref_store.h"
+
 #include <algorithm>
 #include <cctype>
 #include <string>
@@ -75,6 +77,8 @@ void RewardPopup::ShowPopup(HelpType rewardType, int64_t rewardValue, std::funct
 }
 
 void RewardPopup::CollectReward() {
+  // The prize and whatever records it as paid (a purchase, a day, a chapter) reach the disk together.
+  PrefStore::FlushHold hold(GameHelper::Prefs());
   switch (_rewardType) {
     case HelpType::Coin:
       GameHelper::UpdateTotalCoinsBy(_rewardValue);

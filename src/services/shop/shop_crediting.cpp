@@ -44,6 +44,8 @@ void ShopCrediting::OfferPiggyCoins(int64_t coins) {
     ShopPacks::ForgetPending(id);
     return;
   }
+  // Forgotten in the commit that credits the coins, so a kill after Collect cannot pay them again.
+  reward->OnRewardCredited = [id] { ShopPacks::ForgetPending(id); };
   reward->OnCloseAction = [id] { ShopPacks::ForgetPending(id); };
   reward->ShowPopup(HelpType::Coin, coins, nullptr);
 }
