@@ -1,8 +1,10 @@
 // SQLite store: a connection per worker, each with its own cache of prepared statements.
 #include "server/sqlite_player_store.h"
 
+#include <chrono>
 #include <ctime>
 #include <string>
+#include <thread>
 #include <unordered_map>
 
 #include <sqlite3.h>
@@ -255,10 +257,18 @@ std::unique_ptr<SqlitePlayerStore::Connection> SqlitePlayerStore::Acquire() {
   sqlite3_busy_timeout(c->db, busyTimeoutMs_);
   // WAL lets readers run beside the writer; FULL syncs every commit, so an answered update
   // survives a crash or a power cut.
+  // Servers setting up a brand-new file at the same moment can be refused the switch for a while
+  // (it needs the file to themselves, and SQLite does not always wait for that): try again.
   sqlite3_stmt* st = c->Prepare("PRAGMA journal_mode = WAL");
-  if (!c->Step(st) || std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))) != "wal")
-    throw StoreUnavailable("cannot switch " + file_.string() + " to WAL mode");
-  sqlite3_reset(st);
+  bool wal = false;
+  for (int waitedMs = 0;; waitedMs += 10) {
+    const int rc = sqlite3_step(st);
+    wal = rc == SQLITE_ROW && std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))) == "wal";
+    sqlite3_reset(st);
+    if (wal || (rc != SQLITE_BUSY && rc != SQLITE_LOCKED) || waitedMs >= busyTimeoutMs_) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (!wal) throw StoreUnavailable("cannot switch " + file_.string() + " to WAL mode");
   c->Exec("PRAGMA synchronous = FULL");
   return c;
 }
