@@ -8,12 +8,22 @@
 namespace qv {
 
 namespace {
+constexpr int kMaxDaysCount = 1000000;  // far beyond any streak; keeps a damaged count from overflowing
+
 AppDefault::BonusData& Record() {
   if (!GameHelper::DailyBonusData || GameHelper::DailyBonusData->tasks.empty())
     GameHelper::InitializeDailyBonusData(false);
   if (!GameHelper::DailyBonusData) GameHelper::DailyBonusData = AppDefault::BonusData{};
-  return *GameHelper::DailyBonusData;
+  AppDefault::BonusData& d = *GameHelper::DailyBonusData;
+  if (d.collected_days_count < 0 || d.collected_days_count > kMaxDaysCount) {
+    log::Errorf("DailyBonusManager:data => collected_days_count {} out of range; read as 0", d.collected_days_count);
+    d.collected_days_count = d.collected_days_count < 0 ? 0 : kMaxDaysCount;
+  }
+  return d;
 }
+
+// The last collection time; a negative (damaged) value counts as never collected.
+int64_t LastCollected() { return std::max<int64_t>(0, GameHelper::SecondsSinceDailyBonusRewardCollected()); }
 }  // namespace
 
 AppDefault::BonusData& DailyBonusManager::data() { return Record(); }
@@ -25,13 +35,13 @@ int DailyBonusManager::LevelToUnlcok() { return data().unlock_level; }
 bool DailyBonusManager::IsDailyBonusUnlocked() { return HasRecord() && GameHelper::Level() >= LevelToUnlcok(); }
 
 bool DailyBonusManager::CanCollectTodayReward() {
-  const int64_t last = GameHelper::SecondsSinceDailyBonusRewardCollected();
+  const int64_t last = LastCollected();
   if (last == 0) return true;
   return GameHelper::TimeStamp() - last >= kDaySeconds;
 }
 
 bool DailyBonusManager::CanResetDailyBonusData() {
-  const int64_t last = GameHelper::SecondsSinceDailyBonusRewardCollected();
+  const int64_t last = LastCollected();
   return last != 0 && GameHelper::TimeStamp() - last >= kResetSeconds;
 }
 

@@ -229,7 +229,7 @@ void HomeManager::Update(float /*dt*/) {
     if (const auto& push = MetaServices::Get().registerForPushNotifications) push();
   wasPaused_ = paused;
   if (_canSpinWheelByAd || !timerTxtWheelSpin) return;
-  const int64_t remaining = GameHelper::SecondsSinceWheelSpinByAd() + kWheelVideoCooldown - GameHelper::TimeStamp();
+  const int64_t remaining = WheelVideoSpinRemaining();
   const int64_t shown = timerTxtWheelSpin->secondsLeft();
   if (remaining <= 0 || (remaining <= kWheelVideoCooldown && std::llabs(remaining - shown) > 2)) UpdateWheelButton();
 }
@@ -403,8 +403,15 @@ void HomeManager::CheckForCoverAd(bool isBackToHome) {
 
 // ---- Wheel ------------------------------------------------------------------------------------
 
+int64_t HomeManager::WheelVideoSpinRemaining() {
+  const int64_t now = GameHelper::TimeStamp();
+  // A stored time after now (a clock set back, a damaged value) waits one cool-down from now.
+  const int64_t last = std::clamp<int64_t>(GameHelper::SecondsSinceWheelSpinByAd(), 0, now);
+  return last + kWheelVideoCooldown - now;
+}
+
 void HomeManager::UpdateWheelButton() {
-  const int64_t remaining = GameHelper::SecondsSinceWheelSpinByAd() + kWheelVideoCooldown - GameHelper::TimeStamp();
+  const int64_t remaining = WheelVideoSpinRemaining();
   if (remaining <= 0) {
     _canSpinWheelByAd = true;
     if (timerTxtWheelSpin) {
@@ -415,7 +422,6 @@ void HomeManager::UpdateWheelButton() {
     return;
   }
   _canSpinWheelByAd = false;
-  // A clock set back leaves at most one cool-down to wait, never more.
   const int64_t wait = std::min(remaining, kWheelVideoCooldown);
   if (txtWheelCaption) txtWheelCaption->gameObject()->SetActive(false);
   if (timerTxtWheelSpin) {

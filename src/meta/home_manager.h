@@ -40,6 +40,8 @@ class HomeManager : public AppManager {
   void ButtonTapAction(Button* button);
   void LuckyWheelButtonTapAction();
   void UpdateWheelButton();
+  // Seconds until the wheel's video spin is offered again (0 or less: now).
+  static int64_t WheelVideoSpinRemaining();
   void CheckForPopups(bool isBackToHome);
   void CheckForCoverAd(bool isBackToHome);
 

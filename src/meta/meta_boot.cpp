@@ -37,10 +37,6 @@ void MetaBoot::Boot() {
   };
   BoardServices& board = BoardServices::Get();
   board.showThemePopup = [] { HomeManager::OpenThemePopup(); };
-  board.canShowDailyBonusPopup = [] {
-    return GameHelper::SessionCount() > 1 && GameHelper::Level() > 1 && DailyBonusManager::IsDailyBonusUnlocked() &&
-           DailyBonusManager::CanCollectTodayReward();
-  };
   board.showDailyBonusPopup = [](std::function<void()> closed) { HomeManager::OpenDailyBonusPopup(std::move(closed)); };
   board.showChapterUnlockPopup = [](int level) { ChapterUnlockPopup::ShowForLevel(level); };
 
@@ -59,8 +55,7 @@ nlohmann::ordered_json MetaBoot::DumpPopups() {
   j["visible"] = std::move(visible);
   j["dailyBonus"] = DailyBonusManager::Dump();
   j["wheel"] = {{"lastVideoSpin", GameHelper::SecondsSinceWheelSpinByAd()},
-                {"videoSpinInSeconds", std::max<int64_t>(0, GameHelper::SecondsSinceWheelSpinByAd() +
-                                                                LuckyWheelPopup::kVideoCooldownSeconds - GameHelper::TimeStamp())}};
+                {"videoSpinInSeconds", std::max<int64_t>(0, HomeManager::WheelVideoSpinRemaining())}};
   {
     // The wheel that shows now, with its last drawn slice.
     if (AppPopupsManager* m = AppPopupsManager::Instance())

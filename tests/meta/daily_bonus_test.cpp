@@ -1,6 +1,8 @@
 // Daily bonus: the streak table on the wall clock, the popup's collect paths, paying once.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "meta/daily_bonus_manager.h"
 #include "meta/daily_bonus_popup.h"
 #include "meta/meta_fixture.h"
@@ -135,8 +137,27 @@ TEST_F(DailyBonusTest, NeverOpensByItselfOnTheFirstSessionOrLevelOne) {
   for (const auto& c : cases) {
     Player(c.level, c.sessions);
     GameHelper::MyData->level = c.level;
-    EXPECT_EQ(BoardServices::Get().canShowDailyBonusPopup(), c.shows) << c.level << " " << c.sessions;
+    AppManager probe;
+    EXPECT_EQ(probe.CanShowDailyBonusPopup(), c.shows) << c.level << " " << c.sessions;
   }
+}
+
+}  // namespace qv
+
+namespace qv {
+
+TEST_F(DailyBonusTest, DamagedCountsAndTimesNeitherOverflowNorPayTwice) {
+  Player(5, 3);
+  DailyBonusManager::data().collected_days_count = 2147483647;
+  EXPECT_LE(DailyBonusManager::data().collected_days_count, 1000000);
+  EXPECT_EQ(CollectDay(), 1350);
+  GameHelper::SetSecondsSinceDailyBonusRewardCollected(INT64_MAX);  // collected "in the future"
+  EXPECT_FALSE(DailyBonusManager::CanCollectTodayReward());
+  EXPECT_FALSE(DailyBonusManager::CanResetDailyBonusData());
+  GameHelper::SetSecondsSinceWheelSpinByAd(INT64_MAX);
+  EXPECT_EQ(HomeManager::WheelVideoSpinRemaining(), HomeManager::kWheelVideoCooldown);
+  GameHelper::SetSecondsSinceWheelSpinByAd(INT64_MIN);
+  EXPECT_LE(HomeManager::WheelVideoSpinRemaining(), 0);
 }
 
 }  // namespace qv
