@@ -521,12 +521,6 @@ void GameBoardManager::CheckTutorialLevel(int level) {
       if (auto* sr = trayBg_->child(i)->GetComponent<SpriteRenderer>()) sr->sortingLayerName = "TutUI";
 }
 
-void GameBoardManager::SetTutorialPanelVisible(bool on) {
-  if (!popupTutorial) return;
-  if (on) popupTutorial->ShowTutorialLevel(levelPlaying_);
-  else popupTutorial->HideTutorial();
-}
-
 // The explanation sits under the star meter unless it would cover the board; then under the board.
 void GameBoardManager::PlaceTutorialInfo() {
   GameObject* box = popupTutorial ? popupTutorial->goTutorialInfo : nullptr;

@@ -296,7 +296,8 @@ void GameBoardScene::BuildObjects(GameBoardManager& m) {
   m.popupTutorial = tut->gameObject()->AddComponent<TutorialManager>();
   Image* box = AddImage(tut->gameObject(), "goTutorialInfo", "Images/UI/callout",
                         Anchored({0.5f, 1}, {0, -(kTopBarUnits + kStarRowUnits + 10)}, {940, 240}, {0.5f, 1}));
-  Label* info = UiSkin::Text("txtInfo", box->gameObject(), "", {0, 8}, {860, 190}, 46);
+  // The text keeps to the bubble's body: the lower fifth of the picture is its border and tail.
+  Label* info = UiSkin::Text("txtInfo", box->gameObject(), "", {0, 22}, {860, 150}, 46);
   info->SetWrap(true);
   m.popupTutorial->goTutorialInfo = box->gameObject();
   m.popupTutorial->goWorldDim = m.boardDim_;
