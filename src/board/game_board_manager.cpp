@@ -30,6 +30,7 @@
 #include "frame/widgets/localized_text.h"
 #include "platform/assets/image_assets.h"
 #include "platform/assets/templates.h"
+#include "platform/core/app_pause.h"
 #include "platform/core/engine.h"
 #include "platform/core/game_object.h"
 #include "platform/core/log.h"
@@ -709,7 +710,7 @@ void GameBoardManager::Update(float dt) {
   }
   // Idle highlight of the helps (never on the first levels, nor with a popup or panel over the board).
   if (levelPlaying_ > 4 && _canHighlightHelpItem && GameHelper::gameState == GameState::Playing && !IsShowingAnyPopup() &&
-      !IsTutorialPanelVisible()) {
+      !IsTutorialPanelVisible() && !AppPause::paused()) {
     _idleTime += dt;
     if (_idleTime >= IdleTimeToHeighlightHelpItem) CheckForHighlighhtingHelpItem();
   }
