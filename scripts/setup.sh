@@ -15,6 +15,8 @@ PACKAGES=(
   xvfb xauth xdotool openssl ca-certificates
   postgresql libpqxx-dev
   libsystemd-dev dbus dunst x11-apps netpbm
+  python3  # the kill -9 test and the soak (scripts/qvplay.py)
+  clang-14 libclang-rt-14-dev  # the fuzz targets: libFuzzer and the sanitizers (scripts/fuzz.sh)
 )
 
 scripts/apt_install.sh "${PACKAGES[@]}"

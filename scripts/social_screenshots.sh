@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Screenshots of the desktop sign-in sheet and of a desktop notification, in a real window under a
+# Screenshots of the desktop sign-in sheet (at launch and from the home's settings, then the login
+# reward) and of a desktop notification, in a real window under a
 # virtual X server with its own session D-Bus and a notification daemon (dunst). The notification
 # is then clicked, and the game's dump shows it credited once.
 # Usage: scripts/social_screenshots.sh [OUT_DIR]   (default docs/screenshots/social)
@@ -96,4 +97,15 @@ mkdir -p "$TAB"
 "$BUILD_DIR/qvtool" prefs set QvSignedAs Facebook --text --data-dir "$TAB" >/dev/null
 printf 'wait 3\nscreenshot %s\nquit\n' "$OUT/signin_sheet_tablet.png" > "$WORK/tablet.txt"
 "$BUILD_DIR/quorvel" --headless --size 768x1024 --data-dir "$TAB" --script "$WORK/tablet.txt" >/dev/null 2>&1
+# From the home's settings: the sheet, then (answered by the setting) the one-time login reward.
+for run in sheet reward; do
+  H="$WORK/home-$run"
+  mkdir -p "$H"
+  "$BUILD_DIR/qvtool" player set level 5 --data-dir "$H" >/dev/null
+  "$BUILD_DIR/qvtool" prefs set QvPrivacyPolicyAccepted 1 --int --data-dir "$H" >/dev/null
+  shot=$([ $run = sheet ] && echo signin_from_settings.png || echo login_reward_at_home.png)
+  printf 'wait 6\ntap btnSettings\nwait 1\ntap btnFbLogin\nwait 4\nscreenshot %s\nquit\n' "$OUT/$shot" > "$WORK/home.txt"
+  answer=$([ $run = sheet ] && echo sheet || echo success:Ada)
+  QV_SOCIAL_SIGNIN=$answer "$BUILD_DIR/quorvel" --headless --data-dir "$H" --script "$WORK/home.txt" >/dev/null 2>&1
+done
 echo "screenshots in $OUT"

@@ -1,5 +1,6 @@
 // Adaptive difficulty: kinds added on some levels at first contact, taken away after failures and replays.
 #include <algorithm>
+#include <limits>
 
 #include "board/board_controller.h"
 #include "board/game_level_manager.h"
@@ -79,7 +80,8 @@ void GameLevelManager::RemoveExtraItems() {
     listItemDataOnMaps.pop_back();
   }
   const int d = CanMakeLevelDifficult() ? GameHelper::GetLevelDifficultyCount(level) : 0;
-  GameHelper::SetLevelDifficultyCount(level, d - n, false);
+  // Saturating: a stored count far below zero must not wrap round to a huge one.
+  GameHelper::SetLevelDifficultyCount(level, d >= std::numeric_limits<int>::min() + n ? d - n : d, false);
 }
 
 }  // namespace qv

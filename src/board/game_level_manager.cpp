@@ -2,6 +2,7 @@
 #include "board/game_level_manager.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "board/board_controller.h"
 #include "board/item_tile.h"
@@ -86,7 +87,9 @@ void GameLevelManager::GenerateItemData() {
     return;
   }
   const int level = LevelPlaying();
-  GameHelper::SetLevelPlayedCount(level, GameHelper::GetLevelPlayedCount(level) + 1, false);
+  // A stored count (edited, or a server copy) may already be at the top of its range; it stays there.
+  const int played = GameHelper::GetLevelPlayedCount(level);
+  GameHelper::SetLevelPlayedCount(level, played < std::numeric_limits<int>::max() ? played + 1 : played, false);
 
   kindsAdded.clear();
   kindsRemoved.clear();

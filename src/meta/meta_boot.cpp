@@ -1,5 +1,7 @@
 #include "meta/meta_boot.h"
 
+#include "frame/frame_automation.h"
+
 #include "board/board_services.h"
 #include "frame/app_manager.h"
 #include "frame/popups/app_popups_manager.h"
@@ -44,15 +46,8 @@ void MetaBoot::Boot() {
 }
 
 nlohmann::ordered_json MetaBoot::DumpPopups() {
-  nlohmann::ordered_json j;
-  nlohmann::ordered_json showing = nlohmann::ordered_json::array();
-  nlohmann::ordered_json visible = nlohmann::ordered_json::array();
-  if (AppPopupsManager* m = AppPopupsManager::Instance()) {
-    for (int id : m->ShowingPopupIds()) showing.push_back(AppPopupsManager::PopupIdName(id));
-    for (AppPopup* p : m->VisiblePopups()) visible.push_back(p->gameObject()->name());
-  }
-  j["showing"] = std::move(showing);
-  j["visible"] = std::move(visible);
+  // The frame's popup state, and what the meta screens change.
+  nlohmann::ordered_json j = qv::DumpPopups();
   j["dailyBonus"] = DailyBonusManager::Dump();
   j["wheel"] = {{"lastVideoSpin", GameHelper::SecondsSinceWheelSpinByAd()},
                 {"videoSpinInSeconds", std::max<int64_t>(0, HomeManager::WheelVideoSpinRemaining())}};

@@ -43,7 +43,7 @@ class AnalyticsEventStore {
  public:
   static constexpr std::string_view Route = "analytics/events";
   static constexpr size_t kMaxEventsPerRequest = 500;
-  static constexpr size_t kMaxTextBytes = 128;
+  static constexpr size_t kMaxTextBytes = 1024;
 
   // Opens (and creates) the file; throws std::runtime_error when it cannot.
   explicit AnalyticsEventStore(const std::string& file);

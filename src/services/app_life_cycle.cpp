@@ -60,6 +60,8 @@ void AppLifeCycle::Install() {
     }
   };
   slots.revokeAccount = [](std::function<void(bool)> done) { AccountRevocation::Run(std::move(done)); };
+  // The frame makes the application object before this layer starts: give it the duties now.
+  if (AppDelegate* d = AppDelegate::Instance()) AppDelegate::Hooks().awake(*d);
 }
 
 void AppLifeCycle::Start() {

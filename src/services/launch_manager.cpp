@@ -541,7 +541,9 @@ void LaunchManager::LoadLandingScene() {
     });
   }
   _landing = true;
-  GameHelper::SetSessionCount(GameHelper::SessionCount() + 1);
+  // A stored count at the top of its range (an edited store) stays there instead of wrapping.
+  if (GameHelper::SessionCount() < std::numeric_limits<int64_t>::max())
+    GameHelper::SetSessionCount(GameHelper::SessionCount() + 1);
   ServerUpdates::Send("session_count", std::to_string(GameHelper::SessionCount()));
   AppDelegate::Host().CallWhenInternetAvailable([] {
     if (Hooks().initAttributionSdk) Hooks().initAttributionSdk();

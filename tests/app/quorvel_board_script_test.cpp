@@ -132,7 +132,7 @@ TEST_F(BoardScriptTest, AKillRightAfterAHelpWasBoughtLosesNothing) {
   bool credited = false;
   for (int i = 0; i < 3000 && !credited; ++i) {
     const std::vector<json> dumps = Dumps(ReadFile(outFile));
-    credited = !dumps.empty() && dumps[0]["player"]["myData"]["coins"] == 0;
+    credited = !dumps.empty() && dumps[0]["player"]["myData"]["coins"] == 100;
     if (!credited) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   ::kill(pid, SIGKILL);
@@ -145,7 +145,7 @@ TEST_F(BoardScriptTest, AKillRightAfterAHelpWasBoughtLosesNothing) {
   ASSERT_EQ(after.code, 0) << err();
   const std::vector<json> d = Dumps(after.out);
   ASSERT_EQ(d.size(), 1u);
-  EXPECT_EQ(d[0]["player"]["myData"]["coins"], 0) << "100 coins paid for the fifth undo";
+  EXPECT_EQ(d[0]["player"]["myData"]["coins"], 100) << "100 + 100 of the daily bonus, 100 paid for the fifth undo";
   EXPECT_EQ(d[0]["player"]["helps"]["undo"], 0) << "bought and used";
   EXPECT_EQ(d[0]["board"]["level"], 2);
 }

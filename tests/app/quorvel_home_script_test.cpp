@@ -56,6 +56,7 @@ class HomeScriptTest : public ::testing::Test {
       qv::GameHelper::SaveMyData("test");
       qv::GameHelper::DailyBonusData->unlock_level = 4;
       qv::GameHelper::SaveDailyBonusData();
+      qv::GameHelper::SetIsPrivacyPolicyAccepted(true);  // a later session: the policy was accepted
       qv::GameHelper::UseStore(std::make_shared<qv::MemoryPrefStore>());
     }
   }
@@ -88,7 +89,11 @@ TEST_F(HomeScriptTest, HomeLevelListLevelThreeDailyBonusTwoDaysWheelThemeLanguag
   ASSERT_EQ(code, 0) << err();
   const std::vector<json> d = Dumps(out);
   ASSERT_EQ(d.size(), 10u) << out.substr(0, 300);
-  auto showing = [&](size_t i) { return d[i]["popups"]["showing"]; };
+  auto showing = [&](size_t i) {
+    json names = json::array();
+    for (const json& p : d[i]["popups"]["showing"]) names.push_back(p["name"]);
+    return names;
+  };
   auto days = [&](size_t i) { return d[i]["popups"]["dailyBonus"]["collected_days_count"].get<int>(); };
   auto coins = [&](size_t i) { return d[i]["player"]["myData"]["coins"].get<int64_t>(); };
 

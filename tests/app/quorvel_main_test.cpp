@@ -133,8 +133,12 @@ TEST_F(QuorvelMainTest, SeedRepeatsARun) {
   ASSERT_EQ(a.code, 0);
   auto ja = nlohmann::json::parse(a.out), jb = nlohmann::json::parse(b.out);
   EXPECT_EQ(ja["seed"], 42);
-  ja.erase("wallClock");
-  jb.erase("wallClock");
+  // The wall clock, what is measured against it and the per-install ids are not the seed's.
+  for (auto* j : {&ja, &jb}) {
+    j->erase("wallClock");
+    if (j->contains("ads")) (*j)["ads"].erase("gaps");
+    if (j->contains("player") && (*j)["player"].contains("dailyBonus")) (*j)["player"]["dailyBonus"].erase("_id");
+  }
   EXPECT_EQ(ja, jb);
 }
 

@@ -1,5 +1,6 @@
 // The level engine's set-up: reading order and numbering, dealing in triples, the level-1 cells,
 // entry sides and their timing, bad templates and the adaptive difficulty.
+#include <limits>
 #include <map>
 #include <set>
 
@@ -59,6 +60,16 @@ TEST_F(LevelEngineTest, PlayedCountRisesWithEveryDeal) {
   EXPECT_EQ(GameHelper::GetLevelPlayedCount(4), 1);
   h->Build([this] { scene = LevelPlayScene::Build(4); }, "LevelPlay");
   EXPECT_EQ(GameHelper::GetLevelPlayedCount(4), 2);
+}
+
+TEST_F(LevelEngineTest, StoredCountsAtTheEndOfTheirRangeStayThere) {
+  // An edited store or a server's copy may hold counts at the limits of their type.
+  GameHelper::SetLevelPlayedCount(4, std::numeric_limits<int32_t>::max(), false);
+  GameHelper::SetLevelFailedCount(4, 100, false);  // removals run
+  GameHelper::SetLevelDifficultyCount(4, std::numeric_limits<int32_t>::min(), false);
+  Play(Write(FlatLevel(4, 9, 3)), 4);
+  EXPECT_EQ(GameHelper::GetLevelPlayedCount(4), std::numeric_limits<int32_t>::max());
+  EXPECT_LE(GameHelper::GetLevelDifficultyCount(4), 0);
 }
 
 TEST_F(LevelEngineTest, LevelOneAddsThreeTutorialTilesOfOneKind) {

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "frame/app_manager.h"
 #include "meta/daily_bonus_manager.h"
 #include "meta/daily_bonus_popup.h"
 #include "meta/meta_fixture.h"
@@ -137,8 +138,7 @@ TEST_F(DailyBonusTest, NeverOpensByItselfOnTheFirstSessionOrLevelOne) {
   for (const auto& c : cases) {
     Player(c.level, c.sessions);
     GameHelper::MyData->level = c.level;
-    AppManager probe;
-    EXPECT_EQ(probe.CanShowDailyBonusPopup(), c.shows) << c.level << " " << c.sessions;
+    EXPECT_EQ(AppManager().CanShowDailyBonusPopup(), c.shows) << c.level << " " << c.sessions;
   }
 }
 

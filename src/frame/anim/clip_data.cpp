@@ -58,6 +58,17 @@ bool ReadNumber(const json& j, float& out) {
   return true;
 }
 
+// The text or flag under `key`, or `fallback` when it is absent or of another kind (json::value
+// would throw on a value of the wrong kind, and a clip file must never stop the game).
+std::string TextOr(const json& j, const char* key, const std::string& fallback) {
+  const auto it = j.find(key);
+  return it != j.end() && it->is_string() ? it->get<std::string>() : fallback;
+}
+bool FlagOr(const json& j, const char* key, bool fallback) {
+  const auto it = j.find(key);
+  return it != j.end() && it->is_boolean() ? it->get<bool>() : fallback;
+}
+
 Vec2 Rotate(Vec2 v, float degrees) {
   const float r = degrees * kPi / 180.f;
   const float c = std::cos(r), s = std::sin(r);
@@ -95,7 +106,7 @@ std::shared_ptr<ClipData> ClipData::Parse(std::string_view text, std::string* er
   };
   const json doc = SafeJson::Parse<json>(text, "an animation clip");
   if (doc.is_discarded() || !doc.is_object()) return fail("not a JSON object");
-  if (doc.value("format", std::string()) != "qvclip" || !doc.contains("version") || !doc["version"].is_number() ||
+  if (TextOr(doc, "format", "") != "qvclip" || !doc.contains("version") || !doc["version"].is_number() ||
       doc["version"].get<double>() != 1)
     return fail("not a qvclip version 1 document");
 
@@ -135,7 +146,7 @@ std::shared_ptr<ClipData> ClipData::Parse(std::string_view text, std::string* er
     for (const auto& t : doc["tracks"]) {
       if (!t.is_object()) continue;
       const int part = t.contains("part") && t["part"].is_string() ? clip->FindPart(t["part"].get<std::string>()) : -1;
-      const std::string prop = t.value("property", std::string());
+      const std::string prop = TextOr(t, "property", "");
       ClipTrack track;
       track.part = part;
       if (prop == "position") track.property = ClipProperty::Position;
@@ -168,7 +179,7 @@ std::shared_ptr<ClipData> ClipData::Parse(std::string_view text, std::string* er
           ok = ReadNumber(v, key.value.x);
         }
         if (!ok) continue;
-        const std::string ease = k.value("ease", std::string("linear"));
+        const std::string ease = TextOr(k, "ease", "linear");
         if (!ParseEase(ease, key.ease)) {
           log::Warnf("ClipData:Parse => {}: ease '{}' read as linear", clip->name, ease);
           key.ease = ClipEase::Linear;
@@ -194,7 +205,7 @@ std::shared_ptr<ClipData> ClipData::Parse(std::string_view text, std::string* er
       }
       seq.start = start;
       seq.end = end;
-      seq.loop = s.value("loop", false);
+      seq.loop = FlagOr(s, "loop", false);
       clip->sequences.push_back(std::move(seq));
     }
   }
@@ -203,7 +214,7 @@ std::shared_ptr<ClipData> ClipData::Parse(std::string_view text, std::string* er
     for (const auto& b : doc["boxes"]) {
       if (!b.is_object() || !b.contains("part") || !b["part"].is_string()) continue;
       ClipBox box;
-      box.name = b.value("name", std::string());
+      box.name = TextOr(b, "name", "");
       box.part = clip->FindPart(b["part"].get<std::string>());
       const json& r = b.contains("rect") ? b["rect"] : json();
       if (box.part < 0 || !r.is_array() || r.size() != 4) continue;

@@ -32,13 +32,14 @@ const std::map<std::string, SliceBorder>& Slices() {
       log::Warn("UiSkin:Slices => Images/UI/slices.json is not a JSON object; pictures stretch whole");
       return out;
     }
-    for (const auto& [name, b] : j.items()) {
+    for (const auto& item : j.items()) {
+      const auto& b = item.value();  // a plain reference: lambdas may not capture structured bindings in clang 14
       if (!b.is_object()) continue;
       auto num = [&](const char* k) {
         const auto it = b.find(k);
         return it != b.end() && it->is_number() ? it->get<float>() : 0.f;
       };
-      out[name] = SliceBorder{num("left"), num("bottom"), num("right"), num("top")};
+      out[item.key()] = SliceBorder{num("left"), num("bottom"), num("right"), num("top")};
     }
     return out;
   }();

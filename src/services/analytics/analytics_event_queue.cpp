@@ -152,7 +152,7 @@ void AnalyticsEventQueue::Pump(double gameTime) {
   ServicesManager* sm = ServicesManager::Instance();
   if (!sm || !sm->isInitialized() || sm->serverBaseUrl().empty()) return;
 
-  const size_t count = std::min(kBatch, events_.size());
+  const size_t count = std::min(batchLimit_, events_.size());
   Json list = Json::array();
   for (size_t i = 0; i < count; ++i) list.push_back(ToJson(events_[i]));
   const uint64_t lastSeq = events_[count - 1].seq;
@@ -172,7 +172,23 @@ void AnalyticsEventQueue::Pump(double gameTime) {
         if (Slot().get() != self || self->dir_ != dir) return;
         const Json a = SafeJson::Parse<Json>(r.body, "AnalyticsEventQueue:answer");
         const bool ok = r.ok && a.is_object() && a.value("status_code", 0) == 200;
-        self->OnAnswer(lastSeq, count, ok, ok ? "" : r.Describe(), self->lastGameTime_);
+        // Too large for the server (or a proxy before it): smaller batches from now on.
+        if (r.status == 413 && count > 1) {
+          self->batchLimit_ = std::max<size_t>(1, count / 2);
+          self->inFlight_ = false;
+          log::Warnf("AnalyticsEventQueue:Send => {} events are too many at once; sending {} at a time", count,
+                     self->batchLimit_);
+          return;
+        }
+        // The server read the batch and will never take it (400, or one event too large): waiting
+        // would hold every later event behind it, so it is dropped and counted.
+        const bool refused = r.status == 400 || r.status == 413;
+        self->OnAnswer(lastSeq, count, ok || refused, ok ? "" : r.Describe(), self->lastGameTime_);
+        if (refused && !ok) {
+          self->dropped_ += count;
+          log::Errorf("AnalyticsEventQueue:Send => the server refused {} events for good ({}); dropped", count,
+                      r.Describe());
+        }
       });
 }
 
@@ -186,17 +202,19 @@ void AnalyticsEventQueue::OnAnswer(uint64_t lastSeq, size_t count, bool ok, cons
     retryWait_ = std::min(kRetryMaxSeconds, retryWait_ * 2);
     return;
   }
-  lastError_.clear();
+  // Taken (no reason) or refused for good (the reason): either way the batch leaves the queue.
+  const bool taken = why.empty();
+  lastError_ = why;
   retryWait_ = kRetryFirstSeconds;
   retryAt_ = 0;
   size_t removed = 0;
   while (!events_.empty() && events_.front().seq <= lastSeq) {
-    recentSent_.push_back(events_.front());
+    if (taken) recentSent_.push_back(events_.front());
     if (recentSent_.size() > kRecentSent) recentSent_.pop_front();
     events_.pop_front();
     ++removed;
   }
-  sentCount_ += removed;
+  if (taken) sentCount_ += removed;
   Save();
   log::Infof("AnalyticsEventQueue:Send => {} events delivered, {} still queued", removed, events_.size());
 }

@@ -70,6 +70,7 @@ class AnalyticsEventQueue {
   std::string lastError_;
   bool saveFailedLogged_ = false;
   bool dirty_ = false;
+  size_t batchLimit_ = kBatch;
 };
 
 }  // namespace qv

@@ -1,5 +1,6 @@
 // Level milestones, ad watches, organic attribution and the analytics queue on the game clock.
 #include "board/board_services.h"
+#include "services/ads/ad_manager.h"
 #include "platform/core/log.h"
 #include "platform/device/url_opener.h"
 #include "services/online/online_fixture.h"
@@ -109,6 +110,18 @@ TEST_F(AnalyticsTest, BeforeOrWithoutTheDependencyCheckOnlyAttributionGoesOut) {
   EXPECT_FALSE(AppEventsTracking::Host().isAnalyticsReadyToUse());
 }
 
+TEST_F(AnalyticsTest, TheAdsRecordsBecomeEvents) {
+  StartSdks();
+  server->SetEventsStatus(503);
+  AdReports::Add({"analytics", "ad_watch", {{"kind", "rewarded"}, {"level", 4}}});
+  AdReports::Add({"attribution", "ad_revenue", {{"revenue", 0.01}, {"network", "house"}}});
+  AdReports::Add({"analytics", "ad_impression", {{"value", 0.01}}});
+  EXPECT_EQ(Names("analytics"), (std::vector<std::string>{"af_watch_rewarded_ads", "ad_impression"}));
+  EXPECT_EQ(Names("attribution"), (std::vector<std::string>{"af_watch_rewarded_ads", "ad_revenue"}));
+  const auto& e = AnalyticsEventQueue::Get().events();
+  EXPECT_EQ(e[2].value, R"({"revenue":0.01,"network":"house"})");
+}
+
 TEST_F(AnalyticsTest, AnOrganicInstallSendsItsMediaSourceAndReport) {
   StartSdks();
   Settle();
@@ -168,6 +181,32 @@ TEST_F(AnalyticsTest, EventsMadeWhileTheServerIsDownGoOutLaterInOrderOnceEach) {
   EXPECT_EQ(events[0]["name"], "level_achieved_5");
   EXPECT_EQ(events[3]["name"], "af_watch_rewarded_ads");
   std::filesystem::remove_all(keep);
+}
+
+TEST_F(AnalyticsTest, ABatchTheServerRefusesForGoodIsDroppedSoLaterEventsGoOut) {
+  server->SetEventsStatus(400);
+  auto& q = AnalyticsEventQueue::Get();
+  q.Enqueue("analytics", "refused", "p", "1");
+  ASSERT_TRUE(RunUntil([&q] { return q.size() == 0; }, 10));
+  EXPECT_EQ(q.dropped(), 1u);
+  EXPECT_EQ(q.sentCount(), 0u);
+  server->SetEventsStatus(200);
+  q.Enqueue("analytics", "later", "p", "1");
+  ASSERT_TRUE(RunUntil([&q] { return q.size() == 0 && !q.inFlight(); }, 10));
+  EXPECT_EQ(q.sentCount(), 1u);
+  ASSERT_EQ(server->Events().size(), 1u);
+  EXPECT_EQ(server->Events()[0]["name"], "later");
+}
+
+TEST_F(AnalyticsTest, BatchesTooLargeForTheServerAreSentSmaller) {
+  server->SetMaxEventBody(3000);
+  auto& q = AnalyticsEventQueue::Get();
+  for (int i = 0; i < 60; ++i) q.Enqueue("analytics", "e" + std::to_string(i), "p", "1");
+  ASSERT_TRUE(RunUntil([&q] { return q.size() == 0 && !q.inFlight(); }, 30));
+  EXPECT_EQ(q.dropped(), 0u);
+  const auto events = server->Events();
+  ASSERT_EQ(events.size(), 60u);
+  for (size_t i = 0; i < events.size(); ++i) EXPECT_EQ(events[i]["name"], "e" + std::to_string(i));
 }
 
 TEST_F(AnalyticsTest, AFullQueueDropsItsOldestAndNeverGrows) {

@@ -4,6 +4,8 @@
 
 #include "frame/app_delegate_services.h"
 #include "platform/assets/streaming_assets.h"
+#include "platform/core/app_pause.h"
+#include "services/app_life_cycle.h"
 #include "platform/core/log.h"
 #include "platform/time/wall_clock.h"
 #include "services/notifications/app_notification_handler.h"
@@ -302,6 +304,30 @@ TEST_F(NotificationsTest, AGarbledScheduleIsKeptAsideAndNothingIsDelivered) {
   for (const auto& e : std::filesystem::directory_iterator(h->dataDir()))
     asideFound |= e.path().filename().string().rfind("notifications.json.corrupt-", 0) == 0;
   EXPECT_TRUE(asideFound);
+}
+
+// The frame makes the application object before the services start; going to the background must
+// still reach the scheduling.
+TEST_F(OnlineTest, GoingToTheBackgroundSchedulesThroughTheApplicationObjectMadeFirst) {
+  auto rec = std::make_shared<RecordingNotification>();
+  AppNotificationHandler::Set(rec);
+  AppDelegate::Host();
+  AppLifeCycle::Install();
+  BootOnlineServices();
+  h->Frames(2);
+  AppDefault::AppConfig cfg;
+  cfg.local_hourly_notification = {"1", 1, 1, 0, 0};
+  GameHelper::AppConfigData = cfg;
+  AppDefault::UserNotifContent c;
+  c.hourly_notif = {Text("h")};
+  GameHelper::NotificationContent = c;
+  AppPause::Report(true);
+  h->Frames(1);
+  ASSERT_EQ(rec->scheduled.size(), 1u);
+  EXPECT_EQ(rec->scheduled[0].identifier, "QV_Hourly_0");
+  AppPause::Report(false);
+  h->Frames(1);
+  AppNotificationHandler::Set(nullptr);
 }
 
 }  // namespace

@@ -67,8 +67,26 @@ class OnlineServer {
                         "application/json");
       });
     }
-    svr_.Post("/analytics/events", [this](const httplib::Request& req, httplib::Response& res) {
-      const Json r = Decipher(req);
+    // Read as a stream: the library's own form parser stops at 8 KiB, as a strict proxy might.
+    svr_.Post("/analytics/events", [this](const httplib::Request& req, httplib::Response& res,
+                                          const httplib::ContentReader& reader) {
+      std::string body;
+      reader([&body](const char* d, size_t n) {
+        body.append(d, n);
+        return true;
+      });
+      Json r;
+      {
+        std::lock_guard<std::mutex> lock(mu_);
+        if (maxEventBody_ && body.size() > maxEventBody_) {
+          res.status = 413;
+          return;
+        }
+      }
+      if (body.rfind("encrypted_data=", 0) == 0) {
+        const CipherResult plain = StringCipher::DecryptString(httplib::detail::decode_url(body.substr(15), true));
+        if (plain) r = Json::parse(plain.value(), nullptr, false);
+      }
       std::lock_guard<std::mutex> lock(mu_);
       ++eventPosts_;
       if (eventsStatus_ == 200 && r.is_object())
@@ -114,6 +132,11 @@ class OnlineServer {
     std::lock_guard<std::mutex> lock(mu_);
     eventsStatus_ = s;
   }
+  // Bodies above this many bytes get 413 (0: no limit).
+  void SetMaxEventBody(size_t n) {
+    std::lock_guard<std::mutex> lock(mu_);
+    maxEventBody_ = n;
+  }
   void SetTexts(Reply r) {
     std::lock_guard<std::mutex> lock(mu_);
     texts_ = std::move(r);
@@ -133,6 +156,7 @@ class OnlineServer {
   std::vector<Json> events_;
   int eventPosts_ = 0;
   int eventsStatus_ = 200;
+  size_t maxEventBody_ = 0;
   int textHits_ = 0;
   Reply texts_{404, ""};
 };

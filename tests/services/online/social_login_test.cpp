@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "frame/app_manager.h"
+#include "meta/meta_services.h"
 #include "platform/core/game_object.h"
 #include "platform/core/log.h"
 #include "platform/core/scene_manager.h"
@@ -104,6 +105,35 @@ TEST_F(SocialLoginTest, TheSharedSuccessSignsInAndReloadsHomeOutsideTheLaunch) {
   EXPECT_EQ(Engine::Get().scenes().activeSceneName(), "HomeScene");
   EXPECT_EQ(GameHelper::SignedAs(), "Facebook");
   EXPECT_EQ(GameHelper::PlayerName(), "Bo");
+}
+
+TEST_F(SocialLoginTest, TheHomesLoginAndLogoutUseTheSharedCompletions) {
+  RegisterScenes();
+  h->LoadScene("GameBoardScene");
+  GameHelper::CurrentSceneId = SceneId::SceneIdGame;
+  MetaServices& meta = MetaServices::Get();
+  ASSERT_TRUE(meta.login && meta.logout);
+
+  DesktopSocialSdk::SetAnswer(Setting{A::Success, "Gus"});
+  bool ok = false;
+  meta.login([&ok] { ok = true; }, nullptr);
+  RunUntil([&ok] { return ok && Engine::Get().scenes().activeSceneName() == "HomeScene"; }, 5);
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(Engine::Get().scenes().activeSceneName(), "HomeScene");
+  EXPECT_EQ(GameHelper::SignedAs(), "Facebook");
+
+  h->LoadScene("GameBoardScene");
+  meta.logout(nullptr);
+  RunUntil([] { return Engine::Get().scenes().activeSceneName() == "HomeScene"; }, 5);
+  EXPECT_EQ(Engine::Get().scenes().activeSceneName(), "HomeScene");
+  EXPECT_EQ(GameHelper::SignedAs(), "Guest");
+
+  DesktopSocialSdk::SetAnswer(Setting{A::Cancel, ""});
+  std::string why;
+  meta.login(nullptr, [&why](const std::string& m) { why = m; });
+  RunUntil([&why] { return !why.empty(); }, 5);
+  EXPECT_EQ(why.rfind("FBManager:OnFbLoginResult:Cancelled Response", 0), 0u) << why;
+  EXPECT_EQ(GameHelper::SignedAs(), "Guest");
 }
 
 TEST_F(SocialLoginTest, AStoredLoginIsValidatedAtTheNextLaunchAndAnInvalidOneSignsOut) {
