@@ -268,7 +268,7 @@ void GameBoardScene::BuildObjects(GameBoardManager& m) {
     m.txtUnlockLevel[static_cast<size_t>(i)] = AddLabel(canvasRoot, "txtUnlockLevel" + std::string(suffix[i]),
                                                         Anchored({0.5f, 0.5f}, {0, 0}, {110, 44}), 32, kLabelLight);
     Label* caption = AddLabel(m.goBottomBar, "txtCaption" + std::string(suffix[i]),
-                              Anchored({0.5f, 0.5f}, {-310.f + 310.f * i, -100}, {220, 50}), 38, kLabelLight);
+                              Anchored({0.5f, 0.5f}, {-310.f + 310.f * i, -110}, {220, 50}), 38, kLabelLight);
     LocalizedText::Bind(*caption->gameObject(), captions[i]);
   }
 
