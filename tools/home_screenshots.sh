@@ -5,24 +5,35 @@ set -eu
 out=${1:-build/home_shots}
 bin=build/quorvel
 tool=build/qvtool
-taps="1 11 13 0 7 8 10 16 12 15 4 14 3 2 17 5 6 9"  # level 3 won with --seed 7
+taps="7 8 11 0 9 16 1 13 14 12 15 17 2 3 4 5 6 10"  # level 3 won with --seed 7, offline
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 player() {  # DATA_DIR LEVEL SESSIONS [LOCALE]
   "$tool" player set level "$2" --data-dir "$1" >/dev/null
   "$tool" player set session_count "$3" --data-dir "$1" >/dev/null
-  if [ $# -ge 4 ]; then "$tool" prefs set selected-locale "$4" --text --data-dir "$1" >/dev/null; fi
+  "$tool" player set is_privacy_policy_accepted true --data-dir "$1" >/dev/null
+  if [ $# -ge 4 ]; then
+    "$tool" prefs set selected-locale "$4" --text --data-dir "$1" >/dev/null
+    # The daily bonus waits for level 4, so the home shows bare and level 3 is reached through the list.
+    "$tool" prefs set QvDailyBonusData "$bonus_at_4" --data-dir "$1" >/dev/null
+  fi
 }
+tasks=""
+for v in 100 150 200 250 300 350 400 450 500; do
+  tasks="$tasks${tasks:+,}{\"status\":0,\"rewards\":[{\"reward_type\":\"COINS\",\"reward_value\":$v}]}"
+done
+bonus_at_4="{\"_id\":\"SHOTS001\",\"user_id\":\"\",\"collected_days_count\":0,\"unlock_level\":4,\"next_task_active_remaining_seconds\":0,\"tasks\":[$tasks]}"
 run() {  # SIZE DATA_DIR SCRIPT
-  xvfb-run -a -s "-screen 0 1080x1920x24" "$bin" --size "$1" --seed 7 --data-dir "$2" --script "$3" >/dev/null
+  xvfb-run -a -s "-screen 0 1080x1920x24" "$bin" --size "$1" --seed 7 --data-dir "$2" --script "$3" >/dev/null 2>&1
 }
 
 for size in 540x960 768x1024; do
   dir="$out/$size"
   mkdir -p "$dir"
   cat >"$work/tour.txt" <<EOT
-wait 2.5
+network off
+wait 3.5
 screenshot $dir/daily_bonus.png
 tap DailyBonusPopup/goPopupView/btnCollect
 wait 1
@@ -64,7 +75,7 @@ EOT
   run "$size" "$work/d" "$work/tour.txt"
   for loc in ja ru th vi; do
     {
-      echo "wait 2.5"; echo "screenshot $dir/home_$loc.png"
+      echo "network off"; echo "wait 3.5"; echo "screenshot $dir/home_$loc.png"
       echo "tap btnAllLevels"; echo "wait 1"; echo "tap level3"; echo "wait 3"
       for t in $taps; do echo "tap-tile $t"; echo "wait 0.5"; done
       echo "wait 4"; echo "screenshot $dir/win_$loc.png"; echo "quit"

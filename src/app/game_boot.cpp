@@ -1,5 +1,7 @@
 #include "app/game_boot.h"
 
+#include <algorithm>
+
 #include "platform/audio/audio_system.h"
 #include "platform/core/engine.h"
 #include "platform/core/math.h"
@@ -13,6 +15,12 @@
 #include "frame/app_events_listener.h"
 #include "frame/frame_boot.h"
 #include "meta/meta_boot.h"
+#include "meta/meta_services.h"
+#include "services/account_revocation.h"
+#include "services/ads_service.h"
+#include "services/app_life_cycle.h"
+#include "services/games_service.h"
+#include "services/revoke_popup.h"
 #include "services/services_boot.h"
 #include "state/app_const.h"
 #include "state/game_helper.h"
@@ -23,6 +31,39 @@ namespace {
 constexpr const char* kSelectedLocaleKey = "selected-locale";
 constexpr const char* kStoreWriteFailedToast =
     "Your progress cannot be saved on this device right now. It is kept until you close the game.";
+}
+
+// The home's calls into the services layer: language through the life cycle, the cover ad and the
+// banner through the ads, the leaderboard through the games service, account removal through the
+// revoke popup.
+void ConnectMetaServices() {
+  MetaServices& meta = MetaServices::Get();
+  meta.changeLocale = [](int idx) {
+    if (AppLifeCycle* life = AppLifeCycle::Get()) life->ChangeLocale(idx);
+    else Localization::Get().SelectLocale(idx);
+  };
+  meta.selectedLocaleIdx = [] {
+    if (AppLifeCycle* life = AppLifeCycle::Get()) return life->SelectedLocaleIdx();
+    return std::max(0, Localization::Get().SelectedLocaleIndex());
+  };
+  meta.isOpenAdLoaded = [] { return AdsService::Current().CanShowOpenAd(); };
+  meta.showOpenAd = [] { AdsService::Current().ShowOpenAdvertisement(); };
+  meta.showBannerAd = [] {
+    if (AppLifeCycle* life = AppLifeCycle::Get()) life->CheckForBannerAd();
+  };
+  meta.showLeaderboard = [] {
+    if (AppLifeCycle* life = AppLifeCycle::Get()) {
+      life->ActivateGamesService();
+      if (!GameHelper::ConnectedToGamesService) life->LoginToGamesService(true);
+    }
+    GamesService::Current().ShowLeaderboards();
+  };
+  meta.showRevokePopup = [] {
+    RevokePopup* popup = RevokePopup::Get();
+    if (!popup) return;
+    popup->RevokeButtonTapAction = [] { AccountRevocation::Run(); };
+    popup->ShowPopup(nullptr);
+  };
 }
 
 std::string BootGame(Engine& engine) {
@@ -63,6 +104,7 @@ std::string BootGame(Engine& engine) {
   BoardBoot::Boot();
 
   MetaBoot::Boot();
+  ConnectMetaServices();
 
   // The game starts in the launch scene, which lands on the board (first levels) or the home screen.
   return std::string(AppConst::SceneLaunch);

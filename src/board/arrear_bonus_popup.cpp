@@ -174,11 +174,7 @@ void ArrearBonusPopup::ClosePopup(std::function<void()> completion) {
 }
 
 void ArrearBonusPopup::OnPopupClose() {
-  ForgetShowing();
-  std::function<void()> action = std::move(OnCloseAction);
-  OnCloseAction = nullptr;
-  GameObject::Destroy(gameObject());
-  if (action) action();
+  FinishClose(CloseEnd::Destroy);
 }
 
 }  // namespace qv

@@ -203,12 +203,7 @@ void LosePopup::ClosePopup(std::function<void()> completion) {
 }
 
 void LosePopup::OnPopupClose() {
-  ForgetShowing();
-  std::function<void()> action = std::move(OnCloseAction);
-  OnCloseAction = nullptr;
-  gameObject()->SetActive(false);
-  GameObject::Destroy(gameObject());
-  if (action) action();
+  FinishClose(CloseEnd::HideAndDestroy);
 }
 
 }  // namespace qv

@@ -154,12 +154,7 @@ void PausePopup::ClosePopup(std::function<void()> completion) {
 }
 
 void PausePopup::OnPopupClose() {
-  ForgetShowing();
-  std::function<void()> action = std::move(OnCloseAction);
-  OnCloseAction = nullptr;
-  gameObject()->SetActive(false);
-  GameObject::Destroy(gameObject());
-  if (action) action();
+  FinishClose(CloseEnd::HideAndDestroy);
 }
 
 }  // namespace qv

@@ -106,12 +106,8 @@ void RewardPopup::ClosePopup(std::function<void()> completion) {
 }
 
 void RewardPopup::OnPopupClose() {
-  ForgetShowing();
   OnRewardCredited = nullptr;
-  std::function<void()> action = std::move(OnCloseAction);
-  OnCloseAction = nullptr;
-  gameObject()->SetActive(false);
-  if (action) action();
+  FinishClose(CloseEnd::Hide);
 }
 
 }  // namespace qv

@@ -169,11 +169,7 @@ void TutorialPopup::ClosePopup(std::function<void()> completion) {
 }
 
 void TutorialPopup::OnPopupClose() {
-  ForgetShowing();
-  std::function<void()> action = std::move(OnCloseAction);
-  OnCloseAction = nullptr;
-  if (action) action();
-  GameObject::Destroy(gameObject());
+  FinishClose(CloseEnd::Destroy);
 }
 
 }  // namespace qv

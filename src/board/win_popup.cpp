@@ -367,12 +367,7 @@ void WinPopup::ClosePopup(std::function<void()> completion) {
 }
 
 void WinPopup::OnPopupClose() {
-  ForgetShowing();
-  std::function<void()> action = std::move(OnCloseAction);
-  OnCloseAction = nullptr;
-  gameObject()->SetActive(false);
-  GameObject::Destroy(gameObject());  // at the end of the frame: the completion still runs on it
-  if (action) action();
+  FinishClose(CloseEnd::HideAndDestroy);
 }
 
 }  // namespace qv

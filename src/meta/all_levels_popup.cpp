@@ -284,11 +284,7 @@ void AllLevelsPopup::ClosePopup(std::function<void()> completion) {
 }
 
 void AllLevelsPopup::OnPopupClose() {
-  ForgetShowing();
-  std::function<void()> action = std::move(OnCloseAction);
-  OnCloseAction = nullptr;
-  MetaSkin::DestroyPopup(this);
-  if (action) action();
+  FinishClose(CloseEnd::HideAndDestroy);
 }
 
 void AllLevelsPopup::OnDestroy() {

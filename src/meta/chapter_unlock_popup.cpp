@@ -183,11 +183,7 @@ void ChapterUnlockPopup::ClosePopup(std::function<void()> completion) {
 }
 
 void ChapterUnlockPopup::OnPopupClose() {
-  ForgetShowing();
-  std::function<void()> action = std::move(OnCloseAction);
-  OnCloseAction = nullptr;
-  MetaSkin::DestroyPopup(this);
-  if (action) action();
+  FinishClose(CloseEnd::HideAndDestroy);
 }
 
 }  // namespace qv

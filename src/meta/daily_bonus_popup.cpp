@@ -338,11 +338,7 @@ void DailyBonusPopup::ClosePopup(std::function<void()> completion) {
 }
 
 void DailyBonusPopup::OnPopupClose() {
-  ForgetShowing();
-  std::function<void()> action = std::move(OnCloseAction);
-  OnCloseAction = nullptr;
-  MetaSkin::DestroyPopup(this);
-  if (action) action();
+  FinishClose(CloseEnd::HideAndDestroy);
 }
 
 }  // namespace qv

@@ -163,11 +163,7 @@ void LanguageSelectPopup::ClosePopup(std::function<void()> completion) {
 }
 
 void LanguageSelectPopup::OnPopupClose() {
-  ForgetShowing();
-  std::function<void()> action = std::move(OnCloseAction);
-  OnCloseAction = nullptr;
-  MetaSkin::DestroyPopup(this);
-  if (action) action();
+  FinishClose(CloseEnd::HideAndDestroy);
 }
 
 }  // namespace qv

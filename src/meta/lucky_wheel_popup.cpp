@@ -323,11 +323,7 @@ void LuckyWheelPopup::ClosePopup(std::function<void()> completion) {
 }
 
 void LuckyWheelPopup::OnPopupClose() {
-  ForgetShowing();
-  std::function<void()> action = std::move(OnCloseAction);
-  OnCloseAction = nullptr;
-  MetaSkin::DestroyPopup(this);
-  if (action) action();
+  FinishClose(CloseEnd::HideAndDestroy);
 }
 
 void LuckyWheelPopup::OnDestroy() {

@@ -50,7 +50,8 @@ nlohmann::ordered_json MetaBoot::DumpPopups() {
   nlohmann::ordered_json j = qv::DumpPopups();
   j["dailyBonus"] = DailyBonusManager::Dump();
   j["wheel"] = {{"lastVideoSpin", GameHelper::SecondsSinceWheelSpinByAd()},
-                {"videoSpinInSeconds", std::max<int64_t>(0, HomeManager::WheelVideoSpinRemaining())}};
+                {"videoSpinInSeconds", std::max<int64_t>(0, GameHelper::SecondsSinceWheelSpinByAd() +
+                                                                LuckyWheelPopup::kVideoCooldownSeconds - GameHelper::TimeStamp())}};
   {
     // The wheel that shows now, with its last drawn slice.
     if (AppPopupsManager* m = AppPopupsManager::Instance())

@@ -9,7 +9,7 @@ namespace qv {
 class MetaBoot {
  public:
   static void Boot();
-  // The "popups" section: what is showing and what the meta screens changed.
+  // The "popups" section: the frame's popup layer and what the meta screens changed.
   static nlohmann::ordered_json DumpPopups();
 };
 

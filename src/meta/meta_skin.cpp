@@ -33,11 +33,4 @@ std::string ThemeBackgroundPath() {
   return "Images/Themes/" + name + "/bg";
 }
 
-void DestroyPopup(AppPopup* popup) {
-  if (!popup || !popup->gameObject()) return;
-  popup->ForgetShowing();
-  popup->gameObject()->SetActive(false);
-  GameObject::Destroy(popup->gameObject());
-}
-
 }  // namespace qv::MetaSkin

@@ -18,8 +18,6 @@ void ShowBlocker(bool show);
 void ShowNotAvailable();
 // "Images/Themes/<theme>/bg" of the current theme.
 std::string ThemeBackgroundPath();
-// Destroys the popup's object at the end of the frame (popups made anew each time they open).
-void DestroyPopup(AppPopup* popup);
 
 }  // namespace MetaSkin
 }  // namespace qv

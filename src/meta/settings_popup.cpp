@@ -198,11 +198,7 @@ void SettingsPopup::ClosePopup(std::function<void()> completion) {
 }
 
 void SettingsPopup::OnPopupClose() {
-  ForgetShowing();
-  std::function<void()> action = std::move(OnCloseAction);
-  OnCloseAction = nullptr;
-  MetaSkin::DestroyPopup(this);
-  if (action) action();
+  FinishClose(CloseEnd::HideAndDestroy);
 }
 
 }  // namespace qv

@@ -175,11 +175,7 @@ void ThemeSelectPopup::ClosePopup(std::function<void()> completion) {
 }
 
 void ThemeSelectPopup::OnPopupClose() {
-  ForgetShowing();
-  std::function<void()> action = std::move(OnCloseAction);
-  OnCloseAction = nullptr;
-  MetaSkin::DestroyPopup(this);
-  if (action) action();
+  FinishClose(CloseEnd::HideAndDestroy);
 }
 
 }  // namespace qv

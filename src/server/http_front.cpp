@@ -2,6 +2,8 @@
 #include "server/http_front.h"
 #include "server/analytics_events.h"
 
+#include "server/ad_creatives.h"
+
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 
@@ -127,6 +129,7 @@ void HttpFront::Routes() {
   s.set_file_extension_and_mimetype_mapping("json", "application/json");
 
   s.Get("/health", [](const httplib::Request&, httplib::Response& res) { res.set_content("ok\n", "text/plain"); });
+  AddAdCreativeRoute(s, options_.staticDir / "ads");
 
   AnalyticsEventStore::InstallRoute(s, options_.maxBodyBytes);
 

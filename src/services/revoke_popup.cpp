@@ -67,12 +67,7 @@ void RevokePopup::ClosePopup(std::function<void()> completion) {
 }
 
 void RevokePopup::OnPopupClose() {
-  ForgetShowing();
-  gameObject()->SetActive(false);
-  std::function<void()> action = std::move(OnCloseAction);
-  OnCloseAction = nullptr;
-  if (action) action();
-  GameObject::Destroy(gameObject());
+  FinishClose(CloseEnd::HideAndDestroy);
 }
 
 }  // namespace qv

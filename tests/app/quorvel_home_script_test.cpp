@@ -46,13 +46,15 @@ class HomeScriptTest : public ::testing::Test {
     dir = fs::temp_directory_path() / ("qv-home-script-" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir / "data");
-    // The player: level 3 in a later session; the daily bonus unlocks at level 4.
+    // The player: level 3 in a later session, the privacy terms accepted; the daily bonus unlocks at
+    // level 4.
     {
       auto store = std::make_shared<qv::SqlitePrefStore>(dir / "data" / "prefs.sqlite3");
       qv::GameHelper::UseStore(store);
       qv::GameHelper::LoadRecordsAtLaunch();
       qv::GameHelper::MyData->level = 3;
       qv::GameHelper::MyData->session_count = 2;
+      qv::GameHelper::MyData->is_privacy_policy_accepted = true;
       qv::GameHelper::SaveMyData("test");
       qv::GameHelper::DailyBonusData->unlock_level = 4;
       qv::GameHelper::SaveDailyBonusData();

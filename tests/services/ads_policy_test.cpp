@@ -2,7 +2,9 @@
 // per-run cap, ad removal, the rewarded video without a policy; the accounting with its server
 // columns and the revenue records.
 #include "board/board_services.h"
+#include "frame/app_delegate.h"
 #include "frame/app_events_listener.h"
+#include "services/app_life_cycle.h"
 #include "services/shop_fixture.h"
 
 namespace qv::shoptest {
@@ -212,6 +214,45 @@ TEST_F(AdsPolicyTest, TheBannerShowsWhenLoadedAndMovesTheLayoutEvents) {
   EXPECT_FALSE(net().bannerOnScreen());
   EXPECT_EQ(displayEvents, 4);
   AppEventsListener::eventBannerAdDisplayStatusUpdate.Clear();
+}
+
+}  // namespace qv::shoptest
+
+namespace qv::shoptest {
+
+class AdsLifeCycleTest : public AdsPolicyTest {};
+
+TEST_F(AdsLifeCycleTest, ReturningFromTheBackgroundShowsAnAppOpenAdWhenThePolicyAllows) {
+  AppLifeCycle::Install();
+  h->Build([] { AppDelegate::Host(); });
+  GameHelper::SetLevel(5);
+  GameHelper::CurrentSceneId = SceneId::SceneIdHome;
+  StartAds();
+  ASSERT_TRUE(ads().IsOpenAdLoaded);
+  h->RunScript("background\nforeground\nframes 2\n");
+  EXPECT_FALSE(net().IsShowing()) << "the first return only arms the switch";
+  h->RunScript("background\nforeground\nframes 2\n");
+  ASSERT_TRUE(net().IsShowing());
+  EXPECT_EQ(net().showingKind(), HouseAdKind::AppOpen);
+  h->Advance(2.1);
+  ASSERT_TRUE(h->Tap("btnAdClose"));
+  EXPECT_EQ(GameHelper::OpenAdsViewCount(), 1);
+  // Back again at once: the gap holds it.
+  h->Advance(1.5);
+  h->RunScript("background\nforeground\nframes 2\n");
+  EXPECT_FALSE(net().IsShowing());
+}
+
+TEST_F(AdsLifeCycleTest, TheDumpHasItsAdsAndShopSections) {
+  AddAdsDumpSection();
+  AddShopDumpSection();
+  StartAds();
+  const auto d = h->Dump();
+  ASSERT_TRUE(d.contains("ads"));
+  ASSERT_TRUE(d.contains("shop"));
+  EXPECT_TRUE(d["ads"]["loaded"]["rewarded"].get<bool>());
+  EXPECT_TRUE(d["ads"]["gaps"].contains("interstitialWait"));
+  EXPECT_TRUE(d["shop"]["pendingPurchases"].is_array());
 }
 
 }  // namespace qv::shoptest

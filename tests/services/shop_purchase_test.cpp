@@ -1,6 +1,7 @@
 // Paying before crediting: a priced pack is credited only when the store reports it paid, once per
 // purchase — also when the answer comes twice, late, for another product, or when the game is
 // killed between the payment and the credit.
+#include "platform/device/toast.h"
 #include "services/shop/buy_page_popup.h"
 #include "services/shop/buy_result_popup.h"
 #include "services/shop/shop_crediting.h"
@@ -61,6 +62,8 @@ TEST_F(ShopPurchaseTest, CancelledOrFailedPaysNothingAndCreditsNothing) {
     EXPECT_EQ(GameHelper::TotalCoins(), before);
     EXPECT_TRUE(ShopPacks::PendingPurchases().empty());
     EXPECT_FALSE(ShopPacks::purchaseInFlight()) << "the next purchase may start";
+    EXPECT_EQ(Toast::last().empty(), r == PurchaseResult::Cancelled) << "a failure is told, a cancel is not";
+    Toast::Clear();
   }
 }
 
@@ -168,8 +171,14 @@ TEST_F(ShopPurchaseTest, AnUnreadablePendingRecordIsSkippedAndTheRestCredited) {
   const uint64_t before = GameHelper::TotalCoins();
   EXPECT_EQ(ShopPacks::CreditPendingPurchases(), 2);
   EXPECT_EQ(GameHelper::TotalCoins(), before + 500) << "a huge or broken amount adds nothing";
-  store->SetString(ShopPacks::KeyPendingPurchases, "{not json");
-  EXPECT_EQ(ShopPacks::CreditPendingPurchases(), 0);
+  for (const std::string bad : {std::string("{not json"), std::string(200000, '['), std::string("[\xff\xfe]")}) {
+    store->SetString(ShopPacks::KeyPendingPurchases, bad);
+    EXPECT_EQ(ShopPacks::CreditPendingPurchases(), 0);
+  }
+  // A record whose names are not UTF-8 is credited and forgotten without a crash.
+  store->SetString(ShopPacks::KeyPendingPurchases, "[{\"order\":\"A\\u00ff\",\"product\":\"\xff\xfe\",\"coins\":5}]");
+  ShopPacks::CreditPendingPurchases();
+  EXPECT_NO_THROW(ShopPacks::Dump());
 }
 
 TEST_F(ShopPurchaseTest, PacksThatCannotBeSoldAreRefused) {

@@ -1,7 +1,7 @@
 """The house-ad creatives: full-screen interstitials and an app-open picture, the frames of the
 rewarded video and the bottom banner. They promote the game itself (themes, the daily bonus, the
-wheel), drawn from the game's own pictures; every one carries a plain "AD" corner so it reads as an ad
-even when cut out of its frame. Deterministic: a rerun writes the same bytes.
+wheel), drawn from the game's own pictures. They carry no words; the ad view marks each one as an ad
+in the player's language. Deterministic: a rerun writes the same bytes.
 
     /usr/bin/python3 -m tools.qvart.ads
 """
@@ -35,16 +35,6 @@ def _tile(kind, theme, size):
     out = bg.copy()
     out.alpha_composite(icon, ((bg.width - icon.width) // 2, (int(size * 0.98) - icon.height) // 2))
     return out
-
-
-def _ad_corner(img, scale=1.0):
-    """The yellow "AD" corner, top left."""
-    d = ImageDraw.Draw(img)
-    w, h = int(92 * scale), int(52 * scale)
-    d.rounded_rectangle((int(14 * scale), int(14 * scale), int(14 * scale) + w, int(14 * scale) + h),
-                        radius=int(10 * scale), fill=(255, 210, 26, 255))
-    t = common.text_image("AD", int(34 * scale), (25, 25, 25, 255))
-    img.alpha_composite(t, (int(14 * scale) + (w - t.width) // 2, int(14 * scale) + (h - t.height) // 2))
 
 
 def _backdrop(top, bottom, w=W, h=H):
@@ -100,7 +90,6 @@ def interstitial(variant):
             y = 160 + h + (i // 2) * 230
             img.alpha_composite(t.rotate(-8 + 16 * (i % 2), resample=Image.BICUBIC, expand=True), (x, y))
     _button(img, 1040, _play_mark())
-    _ad_corner(img)
     return img
 
 
@@ -114,7 +103,6 @@ def app_open():
     coin.thumbnail((220, 220), Image.LANCZOS)
     img.alpha_composite(coin, (W - coin.width - 40, 260 + h + wheel.height - 120))
     _button(img, 1080, _play_mark())
-    _ad_corner(img)
     return img
 
 
@@ -154,7 +142,6 @@ def video_frame(n):
     for i in range(3):
         if n >= 5 or i < n // 2:
             img.alpha_composite(star, (W // 2 - 150 + i * 105, 760))
-    _ad_corner(img)
     return img
 
 
@@ -170,7 +157,6 @@ def banner():
     img.alpha_composite(btn, (BW - 160, (BH - 96) // 2))
     p = _play_mark().resize((46, 46), Image.LANCZOS)
     img.alpha_composite(p, (BW - 160 + (130 - 46) // 2 + 4, (BH - 46) // 2 - 3))
-    _ad_corner(img, 1.0)
     return img
 
 

@@ -1,5 +1,7 @@
 #include "frame/popups/app_popup.h"
 
+#include <utility>
+
 #include <cmath>
 
 #include "frame/popups/app_popups_manager.h"
@@ -91,6 +93,14 @@ void AppPopup::RecordShowing() {
 
 void AppPopup::ForgetShowing() {
   if (AppPopupsManager* m = AppPopupsManager::Instance()) m->UpdateShowingPopups(popupId(), gameObject(), false);
+}
+
+void AppPopup::FinishClose(CloseEnd end) {
+  ForgetShowing();
+  std::function<void()> action = std::exchange(OnCloseAction, nullptr);
+  if (end != CloseEnd::Destroy) gameObject()->SetActive(false);
+  if (end != CloseEnd::Hide) GameObject::Destroy(gameObject());
+  if (action) action();
 }
 
 // Once-per-showing actions

@@ -41,6 +41,10 @@ class AppPopup : public AppManager {
   // Registry: record this popup as showing (only while it is visible and not closing), or forget it.
   void RecordShowing();
   void ForgetShowing();
+  // The end of a close: forget the record, hide and/or destroy the popup (destroying waits for the
+  // frame's end), then run OnCloseAction, taken first so that it may set a new one.
+  enum class CloseEnd { Hide, Destroy, HideAndDestroy };
+  void FinishClose(CloseEnd end);
 
   // Once per showing: the first call returns true and switches every button of the popup off; later
   // calls (a double tap, a tap during the close animation) return false until the next ShowPopup.

@@ -188,12 +188,7 @@ void AlertPopup::ClosePopup(std::function<void()> completion) {
 }
 
 void AlertPopup::OnPopupClose() {
-  ForgetShowing();
-  std::function<void()> action = std::move(OnCloseAction);
-  OnCloseAction = nullptr;
-  gameObject()->SetActive(false);
-  GameObject::Destroy(gameObject());
-  if (action) action();
+  FinishClose(CloseEnd::HideAndDestroy);
 }
 
 // Layout: the panel grows with its texts; sections stack from the top.

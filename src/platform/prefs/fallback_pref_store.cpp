@@ -43,6 +43,7 @@ void FallbackPrefStore::Write(Change change) {
 }
 
 void FallbackPrefStore::Flush() {
+  if (FlushHeld()) return;
   if (memory_) {
     memory_->Flush();
     return;

@@ -33,6 +33,25 @@ class PrefStore {
   // further writes until the error is cleared.
   virtual std::string writeError() const { return {}; }
   virtual void ClearWriteError() {}
+
+  // Writes that must land together (a credit and the forgetting of what paid for it): while a hold
+  // is open Flush waits, and the end of the last hold flushes once, so a kill leaves all or none.
+  class FlushHold {
+   public:
+    explicit FlushHold(PrefStore& store) : store_(store) { ++store_.holds_; }
+    ~FlushHold() {
+      if (--store_.holds_ == 0) store_.Flush();
+    }
+    FlushHold(const FlushHold&) = delete;
+    FlushHold& operator=(const FlushHold&) = delete;
+
+   private:
+    PrefStore& store_;
+  };
+  bool FlushHeld() const { return holds_ > 0; }
+
+ private:
+  int holds_ = 0;
 };
 
 // One stored value of whatever type it was written with; monostate when the key is absent.

@@ -404,7 +404,7 @@ void SqlitePrefStore::DeleteAll() {
 }
 
 void SqlitePrefStore::Flush() {
-  if (!db_ || !inTransaction_) return;
+  if (!db_ || !inTransaction_ || FlushHeld()) return;
   if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
     NoteWriteError("Flush", "", std::string(sqlite3_errmsg(db_)) + "; the last writes are not on disk");
     // A commit that cannot go through must not hold the writes for later: they are reported lost.

@@ -51,54 +51,60 @@ void AdMaxManager::Reset() {
 void AdMaxManager::InitialiseSdk() {
   if (IsInitalised) return;
   if (!GameHelper::PlayerId().empty()) Net().SetUserId(GameHelper::PlayerId());
+  // The delayed steps find the adapter anew: one replaced meanwhile (a test) has another serial.
   const int serial = serial_;
-  Net().Initialise([this, serial] {
-    if (serial != serial_ || IsInitalised) return;
-    IsInitalised = true;
+  auto live = [serial]() -> AdMaxManager* {
+    AdMaxManager& m = Instance();
+    return m.serial_ == serial ? &m : nullptr;
+  };
+  Net().Initialise([live] {
+    AdMaxManager* m = live();
+    if (!m || m->IsInitalised) return;
+    m->IsInitalised = true;
     log::Info("AdMaxManager:InitialiseSdk => initialised");
     AppDelegate& host = AppDelegate::Host();
-    host.CallAfterWait([this, serial] { if (serial == serial_) InitializeRewardedAds(); }, 0.5);
+    host.CallAfterWait([live] { if (AdMaxManager* a = live()) a->InitializeRewardedAds(); }, 0.5);
     if (!GameHelper::IsRemoveAdsPurchased()) {
-      InitializeOpenAds();
-      host.CallAfterWait([this, serial] { if (serial == serial_) InitializeInterstitialAds(); }, 0.25);
-      host.CallAfterWait([this, serial] { if (serial == serial_) InitializeBannerAds(); }, 1.0);
+      m->InitializeOpenAds();
+      host.CallAfterWait([live] { if (AdMaxManager* a = live()) a->InitializeInterstitialAds(); }, 0.25);
+      host.CallAfterWait([live] { if (AdMaxManager* a = live()) a->InitializeBannerAds(); }, 1.0);
     }
   });
 }
 
 void AdMaxManager::Subscribe(HouseAdKind kind) {
   HouseAdCallbacks& cb = Net().callbacks(kind);
-  auto revenue = [this](const HouseAdInfo& info) { OnAdRevenuePaidEvent(info); };
+  auto revenue = [](const HouseAdInfo& info) { Instance().OnAdRevenuePaidEvent(info); };
   auto nothing = [](const HouseAdInfo&) {};
   switch (kind) {
     case HouseAdKind::Interstitial:
-      cb.loaded = [this](const HouseAdInfo& i) { OnInterstitialAdLoadedEvent(i); };
-      cb.loadFailed = [this](const std::string& e) { OnInterstitialAdFailedEvent(e); };
-      cb.displayFailed = [this](const std::string& e) { OnInterstitialAdFailedToDisplayEvent(e); };
-      cb.displayed = [this](const HouseAdInfo& i) { OnInterstitialAdDisplayedEvent(i); };
-      cb.hidden = [this](const HouseAdInfo& i) { OnInterstitialAdDismissedEvent(i); };
+      cb.loaded = [](const HouseAdInfo& i) { Instance().OnInterstitialAdLoadedEvent(i); };
+      cb.loadFailed = [](const std::string& e) { Instance().OnInterstitialAdFailedEvent(e); };
+      cb.displayFailed = [](const std::string& e) { Instance().OnInterstitialAdFailedToDisplayEvent(e); };
+      cb.displayed = [](const HouseAdInfo& i) { Instance().OnInterstitialAdDisplayedEvent(i); };
+      cb.hidden = [](const HouseAdInfo& i) { Instance().OnInterstitialAdDismissedEvent(i); };
       cb.clicked = nothing;
       break;
     case HouseAdKind::Rewarded:
-      cb.loaded = [this](const HouseAdInfo& i) { OnRewardedAdLoadedEvent(i); };
-      cb.loadFailed = [this](const std::string& e) { OnRewardedAdFailedEvent(e); };
-      cb.displayFailed = [this](const std::string& e) { OnRewardedAdFailedToDisplayEvent(e); };
+      cb.loaded = [](const HouseAdInfo& i) { Instance().OnRewardedAdLoadedEvent(i); };
+      cb.loadFailed = [](const std::string& e) { Instance().OnRewardedAdFailedEvent(e); };
+      cb.displayFailed = [](const std::string& e) { Instance().OnRewardedAdFailedToDisplayEvent(e); };
       cb.displayed = nothing;
       cb.clicked = nothing;
-      cb.hidden = [this](const HouseAdInfo& i) { OnRewardedAdHiddenEvent(i); };
-      cb.rewardReceived = [this](const HouseAdInfo& i) { OnRewardedAdReceivedRewardEvent(i); };
+      cb.hidden = [](const HouseAdInfo& i) { Instance().OnRewardedAdHiddenEvent(i); };
+      cb.rewardReceived = [](const HouseAdInfo& i) { Instance().OnRewardedAdReceivedRewardEvent(i); };
       break;
     case HouseAdKind::AppOpen:
-      cb.loaded = [this](const HouseAdInfo& i) { OnOpenAdLoadedEvent(i); };
-      cb.loadFailed = [this](const std::string& e) { OnOpenAdFailedEvent(e); };
-      cb.displayFailed = [this](const std::string& e) { OnOpenAdFailedToDisplayEvent(e); };
-      cb.displayed = [this](const HouseAdInfo& i) { OnOpenAdDisplayedEvent(i); };
-      cb.hidden = [this](const HouseAdInfo& i) { OnOpenAdDismissedEvent(i); };
+      cb.loaded = [](const HouseAdInfo& i) { Instance().OnOpenAdLoadedEvent(i); };
+      cb.loadFailed = [](const std::string& e) { Instance().OnOpenAdFailedEvent(e); };
+      cb.displayFailed = [](const std::string& e) { Instance().OnOpenAdFailedToDisplayEvent(e); };
+      cb.displayed = [](const HouseAdInfo& i) { Instance().OnOpenAdDisplayedEvent(i); };
+      cb.hidden = [](const HouseAdInfo& i) { Instance().OnOpenAdDismissedEvent(i); };
       cb.clicked = nothing;
       break;
     case HouseAdKind::Banner:
-      cb.loaded = [this](const HouseAdInfo& i) { OnBannerAdLoadedEvent(i); };
-      cb.loadFailed = [this](const std::string& e) { OnBannerAdLoadFailedEvent(e); };
+      cb.loaded = [](const HouseAdInfo& i) { Instance().OnBannerAdLoadedEvent(i); };
+      cb.loadFailed = [](const std::string& e) { Instance().OnBannerAdLoadFailedEvent(e); };
       cb.clicked = cb.expanded = cb.collapsed = nothing;
       break;
   }
@@ -131,7 +137,10 @@ void AdMaxManager::RetryLater(double seconds, void (AdMaxManager::*load)()) {
   retryDelays.push_back(seconds);
   if (retryDelays.size() > 64) retryDelays.erase(retryDelays.begin());
   const int serial = serial_;
-  AppDelegate::Host().CallAfterWait([this, serial, load] { if (serial == serial_) (this->*load)(); }, seconds);
+  AppDelegate::Host().CallAfterWait([serial, load] {
+    AdMaxManager& m = Instance();
+    if (m.serial_ == serial) (m.*load)();
+  }, seconds);
 }
 
 // ---- Showing -------------------------------------------------------------------------------------

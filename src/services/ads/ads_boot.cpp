@@ -3,7 +3,8 @@
 #include <memory>
 
 #include "board/board_services.h"
-#include "frame/app_delegate_services.h"
+#include "meta/meta_services.h"
+#include "frame/app_events_listener.h"
 #include "platform/automation/state_dump.h"
 #include "platform/core/log.h"
 #include "services/ads/ad_manager.h"
@@ -13,6 +14,8 @@
 #include "state/game_helper.h"
 
 namespace qv {
+
+void InstallHomeAds();
 
 namespace {
 
@@ -46,6 +49,7 @@ void InstallAds() {
     AdManager::Instance().InitialiseAllNetworkSdk("");
   };
 
+  InstallHomeAds();
   BoardServices& b = BoardServices::Get();
   b.isRewardVideoAdLoaded = [] { return AdManager::Instance().IsRewardVideoAdLoaded; };
   b.showRewardVideoAd = [](std::function<void(bool earned)> done) {
@@ -64,10 +68,26 @@ void InstallAds() {
   b.showInterstitialAd = [] { AdManager::Instance().ShowInterstitialAds(nullptr); };
   b.isBannerAdVisible = [] { return AdManager::Instance().IsBannerAdVisible; };
   b.isBannerAdLoaded = [] { return AdManager::Instance().IsBannerAdLoaded; };
+  // Shown when loaded, else as soon as the load event says so (one listener at a time).
   b.checkForBannerAd = [] {
-    if (const auto& f = AppDelegateServices::Get().checkForBannerAd) f();
-    else AdManager::Instance().ShowBannerAd();
+    AdManager& ads = AdManager::Instance();
+    if (!ads.CanShowBannerAd()) return;
+    if (ads.IsBannerAdLoaded) return ads.ShowBannerAd();
+    static uint64_t listener = 0;
+    if (listener) return;
+    listener = AppEventsListener::eventBannerAdLoadStatus.AddListener(nullptr, [](bool loaded) {
+      if (!loaded) return;
+      AdManager::Instance().ShowBannerAd();
+      AppEventsListener::eventBannerAdLoadStatus.RemoveListener(std::exchange(listener, 0));
+    });
   };
+}
+
+void InstallHomeAds() {
+  // The home's cover ad: an app-open ad under its policy; the banner goes through the board's slot.
+  MetaServices& m = MetaServices::Get();
+  m.isOpenAdLoaded = [] { return AdManager::Instance().IsOpenAdLoaded; };
+  m.showOpenAd = [] { AdManager::Instance().ShowOpenAds(nullptr); };
 }
 
 void AddAdsDumpSection() {

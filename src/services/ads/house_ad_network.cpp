@@ -7,6 +7,7 @@
 
 #include <SDL_image.h>
 
+#include "board/game_board_scene.h"
 #include "frame/app_delegate.h"
 #include "frame/fit/canvas_scaling.h"
 #include "frame/widgets/ui_skin.h"
@@ -25,13 +26,14 @@
 #include "platform/ui/image.h"
 #include "platform/ui/label.h"
 #include "platform/ui/rect_transform.h"
+#include "state/app_helper.h"
 
 namespace qv {
 
 namespace {
 
 constexpr int kAdLayerOrder = 1000;     // above the popups and the store sheet
-constexpr int kBannerLayerOrder = 950;  // above the screens and their popups, like a native banner
+constexpr int kBannerLayerOrder = 95;  // above the screens, below the popups and their backdrop
 constexpr double kVideoFps = 4;
 constexpr int kVideoFrames = 6;
 constexpr const char* kCreativeFolder = "Images/Ads/";
@@ -152,7 +154,9 @@ GameObject* BuildFullScreen(HouseAdKind kind, const std::string& picture, bool f
   back->color = Color{0.03f, 0.04f, 0.08f, 1};
   back->raycastTarget = true;
 
+  // The creative below the top strip, so the mark and the close button never cover it.
   RectTransform* art = UiSkin::Stretched("imgCreative", root);
+  art->Stretch({0, 0}, {0, 170});
   view->imgCreative = art->gameObject()->AddComponent<Image>();
   view->imgCreative->preserveAspect = true;
   SetCreative(view->imgCreative, picture, fromServer);
@@ -274,9 +278,10 @@ void HouseAdNetwork::Reset() {
 }
 
 float HouseAdNetwork::BannerHeightPx(float screenW, float screenH) {
-  // A standard 320×50 banner scaled to the screen's width; tablets use the 728×90 leaderboard.
-  const bool tablet = screenH > 0 && screenW / screenH > 0.7f;
-  return tablet ? screenW * 90.f / 728.f : screenW * 50.f / 320.f;
+  // The room the screens keep free for it (board and home), in canvas units of the 1080×1920
+  // reference, at the scale of a canvas that fits the screen.
+  const float room = AppHelper::IsTablet() ? GameBoardScene::kBannerRoomTablet : GameBoardScene::kBannerRoomPhone;
+  return room * std::min(screenW / 1080.f, screenH / 1920.f);
 }
 
 void HouseAdNetwork::Initialise(std::function<void()> initialised) {

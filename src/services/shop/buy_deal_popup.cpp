@@ -37,10 +37,10 @@ GameObject* BuildDeal(GameObject* parent) {
   bundle->preserveAspect = true;
 
   Image* counts = UiSkin::Picture("goCounts", view, "Images/UI/panel_inner", {0, -150}, {800, 150});
-  p->txtCoins = ShopSkin::IconCount("goCoins", counts->gameObject(), "Images/Common/coin", {-285, 0}, 80, 50);
-  p->txtUndo = ShopSkin::IconCount("goUndo", counts->gameObject(), "Images/Common/icon_undo", {-85, 0}, 80, 50);
-  p->txtHint = ShopSkin::IconCount("goHint", counts->gameObject(), "Images/Common/icon_hint", {105, 0}, 80, 50);
-  p->txtShuffle = ShopSkin::IconCount("goShuffle", counts->gameObject(), "Images/Common/icon_shuffle", {290, 0}, 80, 50);
+  p->txtCoins = ShopSkin::IconCount("goCoins", counts->gameObject(), "Images/Common/coin", {-290, 0}, 80, 46);
+  p->txtUndo = ShopSkin::IconCount("goUndo", counts->gameObject(), "Images/Common/icon_undo", {-40, 0}, 80, 46);
+  p->txtHint = ShopSkin::IconCount("goHint", counts->gameObject(), "Images/Common/icon_hint", {130, 0}, 80, 46);
+  p->txtShuffle = ShopSkin::IconCount("goShuffle", counts->gameObject(), "Images/Common/icon_shuffle", {300, 0}, 80, 46);
 
   p->btnBuy = BoardPopupSkin::KeyButton("btnBuy", view, "Images/UI/btn_primary", {0, -380}, {520, 170}, "");
   p->txtDealPrice = p->btnBuy->gameObject()->FindDeep("txtCaption")->GetComponent<Label>();
@@ -120,10 +120,7 @@ void BuyDealPopup::ClosePopup(std::function<void()> completion) {
 }
 
 void BuyDealPopup::OnPopupClose() {
-  ForgetShowing();
-  std::function<void()> action = std::exchange(OnCloseAction, nullptr);
-  GameObject::Destroy(gameObject());
-  if (action) action();
+  FinishClose(CloseEnd::Destroy);
 }
 
 }  // namespace qv

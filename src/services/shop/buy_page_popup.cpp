@@ -93,6 +93,9 @@ void BuyPagePopup::DataInitialization() {
   UpdateTotalCoinsLable(txtTotalCoins, false);
   btnShowMore->gameObject()->SetActive(true);
   LayoutList();
+  // Each opening starts at the top of the list.
+  tblView->StopMovement();
+  tblView->SetScrollOffset({0, 0});
 }
 
 void BuyPagePopup::OnPopupShow() {

@@ -44,11 +44,11 @@ GameObject* BuildResult(GameObject* parent) {
                                       {0, 110}, {420, 300});
   p->imgRewardMulti->preserveAspect = true;
   p->goMultiCounts = UiSkin::Rect("goMultiCounts", p->goMultiReward, {0, -150}, {820, 200})->gameObject();
-  p->txtMultiRewardCoins = ShopSkin::IconCount("goCoins", p->goMultiCounts, "Images/Common/coin", {-300, 0}, 80, 50);
-  p->txtMultiRewardUndo = ShopSkin::IconCount("goUndo", p->goMultiCounts, "Images/Common/icon_undo", {-90, 0}, 80, 50);
-  p->txtMultiRewardHint = ShopSkin::IconCount("goHint", p->goMultiCounts, "Images/Common/icon_hint", {100, 0}, 80, 50);
+  p->txtMultiRewardCoins = ShopSkin::IconCount("goCoins", p->goMultiCounts, "Images/Common/coin", {-290, 0}, 80, 46);
+  p->txtMultiRewardUndo = ShopSkin::IconCount("goUndo", p->goMultiCounts, "Images/Common/icon_undo", {-40, 0}, 80, 46);
+  p->txtMultiRewardHint = ShopSkin::IconCount("goHint", p->goMultiCounts, "Images/Common/icon_hint", {130, 0}, 80, 46);
   p->txtMultiRewardShuffle =
-      ShopSkin::IconCount("goShuffle", p->goMultiCounts, "Images/Common/icon_shuffle", {290, 0}, 80, 50);
+      ShopSkin::IconCount("goShuffle", p->goMultiCounts, "Images/Common/icon_shuffle", {300, 0}, 80, 46);
   p->imgRemoveAd = UiSkin::Picture("imgRemoveAd", p->goMultiReward, "Images/Popups/BuyResult/remove_ads", {0, 70},
                                    {360, 360});
   p->imgRemoveAd->preserveAspect = true;

@@ -4,6 +4,7 @@
 #include "board/reward_popup.h"
 #include "frame/app_events_listener.h"
 #include "platform/core/log.h"
+#include "platform/prefs/pref_store.h"
 #include "services/ads/ad_manager.h"
 #include "services/shop/buy_deal_popup.h"
 #include "services/shop/buy_page_popup.h"
@@ -38,6 +39,7 @@ void ShopCrediting::OfferPiggyCoins(int64_t coins) {
   if (!reward) {
     // No popup to collect with: credit at once rather than lose the paid coins.
     log::Warnf("ShopCrediting:OfferPiggyCoins => no reward popup; {} coins credited at once", coins);
+    PrefStore::FlushHold hold(GameHelper::Prefs());
     GameHelper::UpdateTotalCoinsBy(coins);
     ShopPacks::ForgetPending(id);
     return;
@@ -88,6 +90,8 @@ void ShopCrediting::ShowBuyResultPage(const AppDefault::BuyPackData& pack) {
 }
 
 void ShopCrediting::OnBuyResultPopupClose(const AppDefault::BuyPackData& pack) {
+  // The credit and the forgetting of the paid purchase reach the disk in one commit.
+  PrefStore::FlushHold hold(GameHelper::Prefs());
   GameBoardManager* board = Board();
   if (ShopPacks::IsSinglePack(pack)) {
     if (pack.coins > 0) GameHelper::UpdateTotalCoinsBy(pack.coins);

@@ -6,6 +6,9 @@
 
 #include "frame/app_events_listener.h"
 #include "platform/core/log.h"
+#include "platform/device/toast.h"
+#include "platform/l10n/localization.h"
+#include "platform/core/safe_json.h"
 #include "platform/prefs/pref_store.h"
 #include "services/ads/ad_manager.h"
 #include "services/shop/store.h"
@@ -66,7 +69,7 @@ void Save(const std::vector<PendingPurchase>& list) {
   for (const auto& p : list) arr.push_back(p.ToJson());
   PrefStore& prefs = GameHelper::Prefs();
   if (list.empty()) prefs.DeleteKey(ShopPacks::KeyPendingPurchases);
-  else prefs.SetString(ShopPacks::KeyPendingPurchases, arr.dump());
+  else prefs.SetString(ShopPacks::KeyPendingPurchases, SafeJson::Dump(arr));
   prefs.Flush();
   if (const std::string err = prefs.writeError(); !err.empty()) {
     log::Errorf("ShopPacks:SavePending => the pending purchases could not be stored: {}", err);
@@ -129,19 +132,22 @@ std::vector<PendingPurchase> ShopPacks::PendingPurchases() {
   std::vector<PendingPurchase> out;
   const std::string text = GameHelper::Prefs().GetString(KeyPendingPurchases, "");
   if (text.empty()) return out;
-  const nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
+  // Parsed with the depth guard: a crafted, deeply nested value must not overflow the stack.
+  const nlohmann::json j = SafeJson::Parse(text, KeyPendingPurchases);
   if (!j.is_array()) {
     log::Errorf("ShopPacks:PendingPurchases => {} is not a list; kept as it is", KeyPendingPurchases);
     return out;
   }
   for (const auto& e : j) {
     if (auto p = PendingPurchase::FromJson(e)) out.push_back(*p);
-    else log::Errorf("ShopPacks:PendingPurchases => an unreadable record is skipped: {}", e.dump());
+    else log::Errorf("ShopPacks:PendingPurchases => an unreadable record is skipped: {}", SafeJson::Dump(e));
   }
   return out;
 }
 
 int ShopPacks::CreditPendingPurchases() {
+  // Credits and the shortened list reach the disk in one commit.
+  PrefStore::FlushHold hold(GameHelper::Prefs());
   std::vector<PendingPurchase> list = PendingPurchases();
   int credited = 0;
   std::vector<PendingPurchase> keep;
@@ -274,6 +280,8 @@ void ShopPacks::OnPurchaseAnswer(const PurchaseAnswer& a) {
   if (a.result != PurchaseResult::Paid) {
     log::Infof("ShopPacks:OnPurchaseAnswer => '{}' {}{}", a.productId, PurchaseResultName(a.result),
                a.error.empty() ? "" : ": " + a.error);
+    // A cancel is the player's own choice; a failure is told.
+    if (a.result == PurchaseResult::Failed) Toast::Show(Localization::Get().GetText("toast_purchase_failed"));
     return;
   }
   if (a.orderId.empty()) {
@@ -318,7 +326,7 @@ nlohmann::ordered_json ShopPacks::Dump() {
   j["purchaseInFlight"] = Flight().active ? Flight().product : "";
   j["testStoreSheet"] = TestStore::SheetShowing();
   nlohmann::ordered_json pending = nlohmann::ordered_json::array();
-  for (const auto& p : PendingPurchases()) pending.push_back(nlohmann::ordered_json::parse(p.ToJson().dump()));
+  for (const auto& p : PendingPurchases()) pending.push_back(nlohmann::ordered_json::parse(SafeJson::Dump(p.ToJson())));
   j["pendingPurchases"] = std::move(pending);
   return j;
 }

@@ -23,7 +23,7 @@ namespace qv {
 
 namespace {
 
-constexpr int kSheetLayerOrder = 900;  // above the popups, below a full-screen ad
+constexpr int kSheetLayerOrder = 980;  // above the popups and the banner, below a full-screen ad
 
 std::shared_ptr<Store>& Slot() {
   static std::shared_ptr<Store> store;
@@ -85,7 +85,12 @@ GameObject* BuildSheet(const AppDefault::BuyPackData& pack) {
   GameObject* p = panel->gameObject();
 
   // The band that says what this is.
-  Image* band = UiSkin::Rect("imgTestBand", p, {0, 350}, {1080, 120})->gameObject()->AddComponent<Image>();
+  RectLayout bl;
+  bl.anchorMin = {0, 1};
+  bl.anchorMax = {1, 1};
+  bl.pivot = {0.5f, 1};
+  bl.sizeDelta = {0, 120};
+  Image* band = RectTransform::Create("imgTestBand", p, bl)->gameObject()->AddComponent<Image>();
   band->color = Color{0.85f, 0.12f, 0.12f, 1};
   const std::string title = Localization::Get().GetText("store_test_title");
   UiSkin::Text("txtTestStore", band->gameObject(), title, {0, 0}, {1000, 90}, 54, UiSkin::kTextLight);

@@ -155,6 +155,44 @@ TEST_F(SqlitePrefStoreTest, ValuesSurviveReopen) {
   EXPECT_EQ(IntegrityCheck(file_), "ok");
 }
 
+// What another reader of the file sees of key `k`: its integer, or -1 when absent.
+int64_t CommittedInt(const fs::path& p, const std::string& k) {
+  sqlite3* db = nullptr;
+  int64_t v = -1;
+  if (sqlite3_open_v2(p.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT value FROM prefs WHERE key = ?", -1, &s, nullptr) == SQLITE_OK) {
+      sqlite3_bind_text(s, 1, k.c_str(), -1, SQLITE_TRANSIENT);
+      if (sqlite3_step(s) == SQLITE_ROW) v = sqlite3_column_int64(s, 0);
+    }
+    sqlite3_finalize(s);
+  }
+  sqlite3_close(db);
+  return v;
+}
+
+// A credit and the forgetting of its purchase: a kill before the hold ends leaves neither on disk.
+TEST_F(SqlitePrefStoreTest, WritesUnderAHoldReachTheDiskInOneCommit) {
+  SqlitePrefStore s(file_);
+  s.SetInt("coins", 100);
+  s.SetInt("pending", 1);
+  s.Flush();
+  {
+    PrefStore::FlushHold outer(s);
+    s.SetInt("coins", 600);
+    s.Flush();  // a save inside the hold waits
+    {
+      PrefStore::FlushHold inner(s);
+      s.DeleteKey("pending");
+      s.Flush();
+    }
+    EXPECT_EQ(CommittedInt(file_, "coins"), 100) << "nothing committed while a hold is open";
+    EXPECT_EQ(CommittedInt(file_, "pending"), 1);
+  }
+  EXPECT_EQ(CommittedInt(file_, "coins"), 600);
+  EXPECT_EQ(CommittedInt(file_, "pending"), -1);
+}
+
 TEST_F(SqlitePrefStoreTest, KeysAndValuesAreDataNotSql) {
   const std::string key = "k'); DROP TABLE prefs; --";
   const std::string value = "v' OR '1'='1";
