@@ -30,6 +30,7 @@
 #include "frame/widgets/localized_text.h"
 #include "platform/assets/image_assets.h"
 #include "platform/assets/templates.h"
+#include "platform/core/app_pause.h"
 #include "platform/core/engine.h"
 #include "platform/core/game_object.h"
 #include "platform/core/log.h"
@@ -44,6 +45,7 @@
 #include "platform/tween/tween.h"
 #include "platform/ui/button.h"
 #include "platform/ui/canvas.h"
+#include "platform/ui/canvas_scaler.h"
 #include "platform/ui/image.h"
 #include "platform/ui/label.h"
 #include "platform/ui/rect_transform.h"
@@ -680,10 +682,35 @@ void GameBoardManager::FitLevel() {
 
 // ---- Frame ------------------------------------------------------------------------------------------------------
 
+// A window resized (or a device turned) mid-level: the camera, background, bars, tray and level follow
+// the new shape, as a fresh start on that screen would place them.
+void GameBoardManager::RefitToScreen() {
+  Engine& e = Engine::Get();
+  fittedWidth_ = e.screenWidth();
+  fittedHeight_ = e.screenHeight();
+  if (lvlFit) lvlFit->UpdateOrthograpicSize(1);
+  if (canvas)
+    if (auto* scaler = canvas->gameObject()->GetComponent<CanvasScaler>())
+      scaler->matchWidthOrHeight = GameBoardScene::IsWide(fittedWidth_, fittedHeight_) ? 1.f : 0.f;
+  UpdateGameBg();
+  OnBannerAdDisplayStatusUpdated();
+  if (_levelManager && IsTutorialPanelVisible()) {
+    PlaceTutorialInfo();
+    _levelManager->ShowHandGuideForTutorialTile();
+  }
+}
+
 void GameBoardManager::Update(float dt) {
+  Engine& e = Engine::Get();
+  if (fittedWidth_ == 0) {
+    fittedWidth_ = e.screenWidth();
+    fittedHeight_ = e.screenHeight();
+  } else if (e.screenWidth() != fittedWidth_ || e.screenHeight() != fittedHeight_) {
+    RefitToScreen();
+  }
   // Idle highlight of the helps (never on the first levels, nor with a popup or panel over the board).
   if (levelPlaying_ > 4 && _canHighlightHelpItem && GameHelper::gameState == GameState::Playing && !IsShowingAnyPopup() &&
-      !IsTutorialPanelVisible()) {
+      !IsTutorialPanelVisible() && !AppPause::paused()) {
     _idleTime += dt;
     if (_idleTime >= IdleTimeToHeighlightHelpItem) CheckForHighlighhtingHelpItem();
   }

@@ -168,6 +168,7 @@ class GameBoardManager : public AppManager, public BoardController {
   void DataInitialization();
   void AnimateButtonsIn();
   void FitLevel();
+  void RefitToScreen();
   void OnLevelTemplateMissing();
   void PlaceTutorialInfo();
   void StartAdBreak(std::function<void()> afterAd);
@@ -199,6 +200,7 @@ class GameBoardManager : public AppManager, public BoardController {
   float bottomPadding_ = 0;
   float barsScale_ = 1;
   Vec2 bottomBarScale_{1, 1};
+  int fittedWidth_ = 0, fittedHeight_ = 0;  // the screen the camera and layout were last fitted to
   std::array<std::string, 3> sequence_{};
   std::array<bool, 3> lifted_{};
   bool helpVideoPending_ = false;

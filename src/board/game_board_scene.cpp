@@ -124,6 +124,10 @@ void GameBoardScene::SetSortingLayers() {
   SortingLayers::Set(order);
 }
 
+bool GameBoardScene::IsWide(int screenW, int screenH) {
+  return screenH > 0 && static_cast<float>(screenW) / static_cast<float>(screenH) > 0.5625f + 1e-4f;
+}
+
 float GameBoardScene::TrayScaleFor(float viewWidth, float heightShare) {
   const float trayArtW = 1052 / kTrayPpu;
   // Wider screens see more height: the tray keeps its share of it.
@@ -163,8 +167,7 @@ void GameBoardScene::BuildObjects(GameBoardManager& m) {
   m.boardDim_->SetActive(false);
 
   // ---- Board canvas: sorts with the sprites on "UI", above the tiles ------------------------------------
-  const bool wide = static_cast<float>(e.screenWidth()) / static_cast<float>(e.screenHeight()) > 0.5625f + 1e-4f;
-  m.canvas = Canvas::CreateRoot("Canvas", nullptr, wide ? 1.f : 0.f, 0);
+  m.canvas = Canvas::CreateRoot("Canvas", nullptr, IsWide(e.screenWidth(), e.screenHeight()) ? 1.f : 0.f, 0);
   m.canvas->renderMode = CanvasRenderMode::ScreenSpaceCamera;
   m.canvas->sortingLayerName = "UI";
   GameObject* canvasRoot = m.canvas->gameObject();
@@ -223,7 +226,13 @@ void GameBoardScene::BuildObjects(GameBoardManager& m) {
   RectTransform* bottom = Band("goBottomBar", content, false, 0, kBottomBarUnits);
   m.goBottomBar = bottom->gameObject();
   {
-    auto* img = m.goBottomBar->AddComponent<Image>();
+    // Wider than the bar, so the bar shrunk on a tablet (0.9) still reaches both screen edges.
+    RectLayout l;
+    l.anchorMin = {-0.06f, 0};
+    l.anchorMax = {1.06f, 1};
+    l.sizeDelta = {0, 0};
+    RectTransform* back = RectTransform::Create("imgBottomBarBg", m.goBottomBar, l);
+    auto* img = back->gameObject()->AddComponent<Image>();
     UiSkin::SetPicture(img, "Images/Board/bottom_bar");
     img->raycastTarget = false;
   }
@@ -259,7 +268,7 @@ void GameBoardScene::BuildObjects(GameBoardManager& m) {
     m.txtUnlockLevel[static_cast<size_t>(i)] = AddLabel(canvasRoot, "txtUnlockLevel" + std::string(suffix[i]),
                                                         Anchored({0.5f, 0.5f}, {0, 0}, {110, 44}), 32, kLabelLight);
     Label* caption = AddLabel(m.goBottomBar, "txtCaption" + std::string(suffix[i]),
-                              Anchored({0.5f, 0.5f}, {-310.f + 310.f * i, -100}, {220, 50}), 38, kLabelLight);
+                              Anchored({0.5f, 0.5f}, {-310.f + 310.f * i, -110}, {220, 50}), 38, kLabelLight);
     LocalizedText::Bind(*caption->gameObject(), captions[i]);
   }
 
@@ -296,7 +305,8 @@ void GameBoardScene::BuildObjects(GameBoardManager& m) {
   m.popupTutorial = tut->gameObject()->AddComponent<TutorialManager>();
   Image* box = AddImage(tut->gameObject(), "goTutorialInfo", "Images/UI/callout",
                         Anchored({0.5f, 1}, {0, -(kTopBarUnits + kStarRowUnits + 10)}, {940, 240}, {0.5f, 1}));
-  Label* info = UiSkin::Text("txtInfo", box->gameObject(), "", {0, 8}, {860, 190}, 46);
+  // The text keeps to the bubble's body: the lower fifth of the picture is its border and tail.
+  Label* info = UiSkin::Text("txtInfo", box->gameObject(), "", {0, 22}, {860, 150}, 46);
   info->SetWrap(true);
   m.popupTutorial->goTutorialInfo = box->gameObject();
   m.popupTutorial->goWorldDim = m.boardDim_;

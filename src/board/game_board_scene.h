@@ -24,6 +24,8 @@ class GameBoardScene {
   // The tray's world scale that fits the screen (before any tablet banner scaling); `heightShare`
   // is the view's height over a 9:16 screen's.
   static float TrayScaleFor(float viewWidth, float heightShare);
+  // Wider than 9:16: the board's canvas matches the screen's height instead of its width.
+  static bool IsWide(int screenW, int screenH);
 };
 
 }  // namespace qv

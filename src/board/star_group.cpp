@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "board/board_controller.h"
+#include "platform/core/app_pause.h"
 #include "platform/core/engine.h"
 #include "platform/core/game_object.h"
 #include "platform/tween/sequence.h"
@@ -31,6 +32,8 @@ void StarGroup::InitStarGroup(const ConfigLevelGame& config) {
 void StarGroup::Update(float dt) {
   BoardController* c = BoardController::Instance();
   if (GameHelper::gameState != GameState::Playing) return;
+  // A phone stops the game in the background; a desktop window keeps stepping, so the meter waits.
+  if (AppPause::paused()) return;
   if (c && (c->IsShowingAnyPopup() || c->IsTutorialPanelVisible())) return;
   _countDownTimeA += dt;
   if (isCountDownTime && _countDownTimeA > _configLevelGame.timeA) {

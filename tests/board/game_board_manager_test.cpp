@@ -5,6 +5,10 @@
 #include "frame/widgets/alert_popup.h"
 #include "frame/widgets/interaction_blocker.h"
 #include "platform/device/url_opener.h"
+#include "platform/render/camera.h"
+#include "platform/render/renderer2d.h"
+#include "platform/render/sprite_renderer.h"
+#include "platform/ui/rect_transform.h"
 #include "state/deployment_settings.h"
 
 namespace qv {
@@ -132,6 +136,63 @@ TEST_F(BoardManagerTest, TabletBarsScaleExactlyWithRepeatedBannerEvents) {
     EXPECT_FLOAT_EQ(board->barsScale(), 1.f);
     EXPECT_FLOAT_EQ(board->goBottomBar->localScale().x, 1.f);
     EXPECT_FLOAT_EQ(board->bottomPadding(), -100.f);
+  }
+}
+
+// Where the board's parts sit: the camera, the background, the level, the tray, the pause button.
+struct BoardLayout {
+  float ortho, levelScale, trayScale;
+  Vec3 levelAt, trayAt;
+  Vec2 bgSize, pauseAt;
+};
+BoardLayout LayoutOf(const GameBoardManager& board) {
+  Engine& e = Engine::Get();
+  BoardLayout l{};
+  l.ortho = e.renderer().camera().orthographicSize;
+  l.levelScale = board.levelManager()->gameObject()->localScale().x;
+  l.levelAt = board.levelManager()->gameObject()->localPosition();
+  l.trayScale = board.goSlot()->localScale().x;
+  l.trayAt = board.goSlot()->localPosition();
+  l.bgSize = board.imgBg->GetComponent<SpriteRenderer>()->size.value_or(Vec2{});
+  const Rect r = board.btnPause->gameObject()->GetComponent<RectTransform>()->screenRect();
+  l.pauseAt = {r.x + r.w / 2, r.y + r.h / 2};
+  return l;
+}
+
+TEST_F(BoardManagerTest, AWindowResizedMidLevelLaysTheBoardOutAsAFreshStartOnThatScreen) {
+  struct Shape {
+    int w, h;
+  };
+  for (const Shape to : {Shape{768, 1024}, Shape{1080, 2400}}) {
+    SCOPED_TRACE(to.w);
+    HarnessOptions fresh;
+    fresh.screenWidth = to.w;
+    fresh.screenHeight = to.h;
+    Boot(fresh);
+    Play(8);
+    const BoardLayout want = LayoutOf(*board);
+
+    Boot({});  // 540 x 960
+    Play(8);
+    ASSERT_TRUE(h->TapTile(0)) << h->lastError();
+    h->Advance(0.5);
+    h->engine().SetScreenSize(to.w, to.h);
+    h->Frames(2);
+    const BoardLayout got = LayoutOf(*board);
+    EXPECT_FLOAT_EQ(got.ortho, want.ortho);
+    EXPECT_NEAR(got.levelScale, want.levelScale, 1e-4);
+    EXPECT_NEAR(got.levelAt.x, want.levelAt.x, 1e-3);
+    EXPECT_NEAR(got.levelAt.y, want.levelAt.y, 1e-3);
+    EXPECT_NEAR(got.trayScale, want.trayScale, 1e-4);
+    EXPECT_NEAR(got.trayAt.y, want.trayAt.y, 1e-3);
+    EXPECT_NEAR(got.bgSize.x, want.bgSize.x, 1e-3);
+    EXPECT_NEAR(got.bgSize.y, want.bgSize.y, 1e-3);
+    EXPECT_NEAR(got.pauseAt.x, want.pauseAt.x, 0.5);
+    EXPECT_NEAR(got.pauseAt.y, want.pauseAt.y, 0.5);
+    // The tiles answer to fingers where they are drawn now.
+    ASSERT_TRUE(h->TapTile(1)) << h->lastError();
+    h->Advance(0.5);
+    EXPECT_EQ(lm->listTilesSlot().size(), 2u);
   }
 }
 

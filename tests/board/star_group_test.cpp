@@ -1,6 +1,7 @@
 // The star meter: grace time, drain, top-up, the cut that never wins a star back, the stop at 0,
 // and no drain while the tutorial panel shows.
 #include "board_fixture.h"
+#include "platform/core/app_pause.h"
 #include "platform/ui/image.h"
 
 namespace qv {
@@ -39,6 +40,19 @@ TEST_F(StarGroupTest, NothingDrainsWhileTheTutorialPanelShows) {
   scene->SetTutorialPanelVisible(true);
   h->Advance(60);
   EXPECT_EQ(scene->starGroup()->score(), 100);
+}
+
+TEST_F(StarGroupTest, NothingDrainsWhileTheGameIsInTheBackground) {
+  Play(Write(FlatLevel(2, 6, 2)), 2);
+  ASSERT_EQ(GameHelper::gameState, GameState::Playing);
+  AppPause::Report(true);  // minimised, or another window took the focus
+  h->Advance(120);
+  EXPECT_EQ(scene->starGroup()->score(), 100);
+  EXPECT_EQ(scene->starGroup()->CurrentStarsCount(), 3);
+  AppPause::Report(false);
+  h->Advance(10.0);  // the grace time starts where it stood
+  EXPECT_LT(scene->starGroup()->score(), 100);
+  EXPECT_GT(scene->starGroup()->score(), 93);
 }
 
 TEST_F(StarGroupTest, StarsGoOutBelowTheirThresholds) {
