@@ -7,7 +7,7 @@
 #include <string>
 
 #include "frame/app_manager.h"
-#include "frame/app_singleton.h"
+#include "platform/core/persistent_singleton.h"
 
 namespace qv {
 
@@ -20,7 +20,7 @@ struct AppDelegateHooks {
   std::function<void(AppDelegate&, bool paused)> applicationPause;
 };
 
-class AppDelegate : public AppSingleton<AppDelegate, AppManager> {
+class AppDelegate : public PersistentSingleton<AppDelegate, AppManager> {
  public:
   static constexpr const char* kObjectName = "AppDelegate";
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "frame/app_manager.h"
-#include "frame/app_singleton.h"
+#include "platform/core/persistent_singleton.h"
 
 namespace qv {
 
@@ -19,7 +19,7 @@ struct AppLifeCycleHooks {
   std::function<void(const std::string& title)> showArrearBonusPopup;
 };
 
-class AppLifeCycle : public AppSingleton<AppLifeCycle, AppManager> {
+class AppLifeCycle : public PersistentSingleton<AppLifeCycle, AppManager> {
  public:
   static constexpr double kArrearRetrySeconds = 1;
 

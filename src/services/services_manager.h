@@ -17,7 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "frame/app_manager.h"
-#include "frame/app_singleton.h"
+#include "platform/core/persistent_singleton.h"
 #include "platform/net/http_client.h"
 #include "state/app_default.h"
 
@@ -32,7 +32,7 @@ struct AuthAnswer {
   nlohmann::ordered_json player_data;
 };
 
-class ServicesManager : public AppSingleton<ServicesManager, AppManager> {
+class ServicesManager : public PersistentSingleton<ServicesManager, AppManager> {
  public:
   static constexpr const char* kObjectName = "ServicesManager";
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "frame/app_manager.h"
-#include "frame/app_singleton.h"
+#include "platform/core/persistent_singleton.h"
 #include "frame/popups/app_popup.h"
 #include "platform/core/handle.h"
 #include "platform/core/log.h"
@@ -23,7 +23,7 @@ class Image;
 class InteractionBlocker;
 class LoaderView;
 
-class AppPopupsManager : public AppSingleton<AppPopupsManager, AppManager> {
+class AppPopupsManager : public PersistentSingleton<AppPopupsManager, AppManager> {
  public:
   enum PopupId : int {
     PopupIdNoPopup = 0,

@@ -9,11 +9,11 @@
 #include <string_view>
 
 #include "frame/app_manager.h"
-#include "frame/app_singleton.h"
+#include "platform/core/persistent_singleton.h"
 
 namespace qv {
 
-class SoundManager : public AppSingleton<SoundManager, AppManager> {
+class SoundManager : public PersistentSingleton<SoundManager, AppManager> {
  public:
   static constexpr const char* kObjectName = "SoundManager";
   static constexpr const char* SoundExtensionMP3 = "mp3";

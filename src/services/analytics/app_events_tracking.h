@@ -9,11 +9,11 @@
 #include <nlohmann/json.hpp>
 
 #include "frame/app_manager.h"
-#include "frame/app_singleton.h"
+#include "platform/core/persistent_singleton.h"
 
 namespace qv {
 
-class AppEventsTracking : public AppSingleton<AppEventsTracking, AppManager> {
+class AppEventsTracking : public PersistentSingleton<AppEventsTracking, AppManager> {
  public:
   static constexpr const char* kObjectName = "AppEventsTracking";
   static constexpr std::array<int, 11> levelEventsArray{5, 10, 15, 20, 25, 30, 100, 250, 500, 750, 1000};

@@ -4,12 +4,12 @@
 #include <string>
 
 #include "frame/app_manager.h"
-#include "frame/app_singleton.h"
+#include "platform/core/persistent_singleton.h"
 #include "state/app_default.h"
 
 namespace qv {
 
-class AttributionCallbacks : public AppSingleton<AttributionCallbacks, AppManager> {
+class AttributionCallbacks : public PersistentSingleton<AttributionCallbacks, AppManager> {
  public:
   static constexpr const char* kObjectName = "AttributionCallbacks";
   static AttributionCallbacks& Host();

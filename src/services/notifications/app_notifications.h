@@ -14,12 +14,12 @@
 #include <nlohmann/json.hpp>
 
 #include "frame/app_manager.h"
-#include "frame/app_singleton.h"
+#include "platform/core/persistent_singleton.h"
 #include "state/app_default.h"
 
 namespace qv {
 
-class AppNotifications : public AppSingleton<AppNotifications, AppManager> {
+class AppNotifications : public PersistentSingleton<AppNotifications, AppManager> {
  public:
   static constexpr const char* kObjectName = "AppNotifications";
   static constexpr const char* kBuiltInFile = "notification_message.json";

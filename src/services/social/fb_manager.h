@@ -8,12 +8,12 @@
 #include <nlohmann/json.hpp>
 
 #include "frame/app_manager.h"
-#include "frame/app_singleton.h"
+#include "platform/core/persistent_singleton.h"
 #include "services/social/social_sdk.h"
 
 namespace qv {
 
-class FBManager : public AppSingleton<FBManager, AppManager> {
+class FBManager : public PersistentSingleton<FBManager, AppManager> {
  public:
   static constexpr const char* kObjectName = "FBManager";
   static constexpr const char* kReadPermission = "public_profile";
