@@ -12,57 +12,12 @@
 #include "platform/ui/label.h"
 
 namespace qv {
-namespace {
-
-bool Usable(const GameObject& o) { return o.activeInHierarchy() && !o.destroyPending(); }
-
-GameObject* ByName(GameObject& o, std::string_view name) {
-  if (!Usable(o)) return nullptr;
-  if (o.name() == name) return &o;
-  for (const auto& ch : o.children())
-    if (GameObject* g = ByName(*ch, name)) return g;
-  return nullptr;
-}
-
-// Follows "a/b/c" below `o`, trying every child of a matching name.
-GameObject* Follow(GameObject& o, std::string_view path) {
-  if (!Usable(o)) return nullptr;
-  if (path.empty()) return &o;
-  const size_t slash = path.find('/');
-  const std::string_view part = path.substr(0, slash);
-  const std::string_view rest = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
-  for (const auto& ch : o.children())
-    if (ch->name() == part)
-      if (GameObject* g = Follow(*ch, rest)) return g;
-  return nullptr;
-}
-
-GameObject* PathAnywhere(GameObject& o, std::string_view first, std::string_view rest) {
-  if (!Usable(o)) return nullptr;
-  if (o.name() == first)
-    if (GameObject* g = Follow(o, rest)) return g;
-  for (const auto& ch : o.children())
-    if (GameObject* g = PathAnywhere(*ch, first, rest)) return g;
-  return nullptr;
-}
-
-}  // namespace
-
 GameObject* FindInPopups(std::string_view nameOrPath) {
   AppPopupsManager* m = AppPopupsManager::Instance();
   if (!m || nameOrPath.empty()) return nullptr;
   const std::vector<AppPopup*> visible = m->VisiblePopups();
-  const size_t slash = nameOrPath.find('/');
-  for (auto it = visible.rbegin(); it != visible.rend(); ++it) {
-    GameObject& root = *(*it)->gameObject();
-    GameObject* g = nullptr;
-    if (slash == std::string_view::npos) {
-      g = ByName(root, nameOrPath);
-    } else {
-      g = PathAnywhere(root, nameOrPath.substr(0, slash), nameOrPath.substr(slash + 1));
-    }
-    if (g) return g;
-  }
+  for (auto it = visible.rbegin(); it != visible.rend(); ++it)
+    if (GameObject* g = ScriptDriver::FindActiveBelow(*(*it)->gameObject(), nameOrPath)) return g;
   return nullptr;
 }
 

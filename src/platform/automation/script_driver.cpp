@@ -96,6 +96,12 @@ GameObject* ScriptDriver::FindActive(std::string_view nameOrPath) {
   return OverRoots([&](GameObject& r) { return PathBelowAny(r, first, rest); });
 }
 
+GameObject* ScriptDriver::FindActiveBelow(GameObject& root, std::string_view nameOrPath) {
+  const size_t slash = nameOrPath.find('/');
+  if (slash == std::string_view::npos) return FirstByName(root, nameOrPath);
+  return PathBelowAny(root, nameOrPath.substr(0, slash), nameOrPath.substr(slash + 1));
+}
+
 void ScriptDriver::SetTileLocator(TileLocator locator) { Locator() = std::move(locator); }
 
 std::optional<GameObject*> ScriptDriver::FindTile(long long index) {

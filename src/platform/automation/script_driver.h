@@ -46,6 +46,8 @@ class ScriptDriver {
   // Object lookup shared with tests and tools
   // An active object by name anywhere, or by path "Root/child" (from a root first, else below any object).
   static GameObject* FindActive(std::string_view nameOrPath);
+  // The same lookup below one object only (a popup): by name, or a path anchored at any object below it.
+  static GameObject* FindActiveBelow(GameObject& root, std::string_view nameOrPath);
   // The board tells the driver how a tile index maps to its object. The locator returns nothing when no
   // board is showing, nullptr when the board has no such tile. Without a locator there is no board.
   using TileLocator = std::function<std::optional<GameObject*>(long long index)>;
