@@ -96,6 +96,7 @@ def count_objects(dump):
 # Popup buttons in the order a player who wants to keep playing presses them.
 POPUP_BUTTONS = ["btnAccept", "btnChestBoxRewardCollect", "btnContinue", "btnOk", "btnGotIt", "btnClose",
                  "btnCloseOutOfBox", "btnRestart", "btnPlay"]
+REVIVE_COINS = 300
 
 
 def choose_tile(board):
@@ -126,6 +127,16 @@ def choose_tile(board):
     return max(free, key=score)["index"]
 
 
+def completes_now(board):
+    """Whether a free tile finishes a triple with two of its kind in the tray."""
+    tiles = board.get("tiles", [])
+    in_tray = {}
+    for t in tiles:
+        if t.get("place") == "tray":
+            in_tray[t["kind"]] = in_tray.get(t["kind"], 0) + 1
+    return any(t.get("place") == "floor" and t.get("interactable") and in_tray.get(t["kind"], 0) == 2 for t in tiles)
+
+
 class Bot:
     """One move at a time from the dump: popups first, then the board."""
 
@@ -141,6 +152,9 @@ class Bot:
         if showing or not board.get("loaded"):
             if "txtTapToOpen" in names and "clipChestStar" in names:  # the chest opens on a tap
                 return ["tap clipChestStar", "wait 1.5"]
+            coins = (dump.get("player", {}).get("myData") or {}).get("coins", 0)
+            if "btnContinueWithCoin" in names and coins >= REVIVE_COINS:  # the revive, while it is affordable
+                return ["tap btnContinueWithCoin", "wait 1"]
             for b in POPUP_BUTTONS:
                 if b in names:
                     return ["tap " + b, "wait 1"]
@@ -149,6 +163,9 @@ class Bot:
             return ["wait 0.3"]
         tray = board.get("tray", 0)
         tray = len(tray) if isinstance(tray, list) else tray
+        helps = dump.get("player", {}).get("helps", {})
+        if self.use_helps and tray >= 4 and helps.get("hint", 0) > 0 and "btnHint" in names and not completes_now(board):
+            return ["tap btnHint", "wait 1"]
         if self.use_helps and tray >= 5 and "btnUndo" in names and self.rng.random() < 0.3:
             return ["tap btnUndo", "wait 0.4"]
         tile = choose_tile(board)
@@ -356,8 +373,9 @@ def kill_run(args):
                 # The kill: a burst of moves sent without waiting (every free tile of one pick's kind,
                 # or a popup's button), then SIGKILL at once or within a few milliseconds, while the
                 # game is still working through them: mid-move, mid-save, mid-popup.
+                # A help pressed in the last batch may be taken only when its tiles land, after the dump.
                 last = shown(dump)
-                in_flight = []
+                in_flight = list(in_flight)
                 for _ in range(rng.randrange(1, 8)):
                     in_flight += bot.next_commands(dump)
                 game.send(*in_flight)
@@ -395,6 +413,7 @@ def compare(before, after, in_flight, round_no):
     out = []
     where = "round %d" % round_no
     buying = any(c.startswith("tap btn") for c in in_flight)
+    uses = sum(1 for c in in_flight if c.startswith("tap btn"))
     if after["level"] < before["level"]:
         out.append("%s: level went back %d -> %d" % (where, before["level"], after["level"]))
     for lv, stars in before["stars"].items():
@@ -409,7 +428,7 @@ def compare(before, after, in_flight, round_no):
         out.append("%s: coins %d -> %d, more than one credit" % (where, before["coins"], after["coins"]))
     for h, n in before["helps"].items():
         m = after["helps"].get(h, 0)
-        if m < n - (1 if buying else 0):
+        if m < n - uses:
             out.append("%s: %s helps went back %d -> %d" % (where, h, n, m))
     return out
 
