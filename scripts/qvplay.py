@@ -144,6 +144,7 @@ class Bot:
         self.rng = rng
         self.use_helps = use_helps
         self.moves = 0
+        self.last_help = -10
 
     def next_commands(self, dump):
         names = active_names(dump)
@@ -164,9 +165,13 @@ class Bot:
         tray = board.get("tray", 0)
         tray = len(tray) if isinstance(tray, list) else tray
         helps = dump.get("player", {}).get("helps", {})
-        if self.use_helps and tray >= 4 and helps.get("hint", 0) > 0 and "btnHint" in names and not completes_now(board):
+        buttons = board.get("helpButtons", {})
+        usable = lambda h: self.use_helps and buttons.get(h, "locked") != "locked" and self.moves > self.last_help + 2
+        if tray >= 4 and helps.get("hint", 0) > 0 and usable("hint") and not completes_now(board):
+            self.last_help = self.moves
             return ["tap btnHint", "wait 1"]
-        if self.use_helps and tray >= 5 and "btnUndo" in names and self.rng.random() < 0.3:
+        if tray >= 5 and helps.get("undo", 0) > 0 and usable("undo") and self.rng.random() < 0.3:
+            self.last_help = self.moves
             return ["tap btnUndo", "wait 0.4"]
         tile = choose_tile(board)
         if tile is None:
