@@ -145,9 +145,12 @@ class Bot:
         self.use_helps = use_helps
         self.moves = 0
         self.last_help = -10
+        self.tried_ad = False
 
     def next_commands(self, dump):
         names = active_names(dump)
+        if "btnAdClose" in names:  # a full-screen ad over everything: closed as soon as it may be
+            return ["tap btnAdClose", "wait 1"]
         showing = dump.get("popups", {}).get("showing", [])
         board = dump.get("board", {})
         if showing or not board.get("loaded"):
@@ -156,10 +159,14 @@ class Bot:
             coins = (dump.get("player", {}).get("myData") or {}).get("coins", 0)
             if "btnContinueWithCoin" in names and coins >= REVIVE_COINS:  # the revive, while it is affordable
                 return ["tap btnContinueWithCoin", "wait 1"]
+            if "btnContinueAd" in names and not self.tried_ad:  # else the revive for a video, once (offline: no ad)
+                self.tried_ad = True
+                return ["tap btnContinueAd", "wait 2"]
             for b in POPUP_BUTTONS:
                 if b in names:
                     return ["tap " + b, "wait 1"]
             return ["wait 0.5"]
+        self.tried_ad = False
         if board.get("gameState") != "Playing" or board.get("blocker"):
             return ["wait 0.3"]
         tray = board.get("tray", 0)
