@@ -94,7 +94,7 @@ def count_objects(dump):
 
 
 # Popup buttons in the order a player who wants to keep playing presses them.
-POPUP_BUTTONS = ["btnAccept", "btnChestBoxRewardCollect", "btnContinue", "btnOk", "btnGotIt", "btnClose",
+POPUP_BUTTONS = ["btnAccept", "btnChestBoxRewardCollect", "btnCollect", "btnContinue", "btnOk", "btnGotIt", "btnClose",
                  "btnCloseOutOfBox", "btnRestart", "btnPlay"]
 REVIVE_COINS = 300
 
@@ -165,6 +165,11 @@ class Bot:
             for b in POPUP_BUTTONS:
                 if b in names:
                     return ["tap " + b, "wait 1"]
+            # A popup this bot does not know: its first button that collects, closes or goes on.
+            board_buttons = {"btnBuyCoins", "btnHint", "btnPause", "btnPiggyBank", "btnRemoveAd", "btnShuffle", "btnUndo"}
+            for n in sorted(n for n in names if n and n.startswith("btn") and n not in board_buttons):
+                if any(w in n for w in ("Collect", "Close", "Continue", "Ok", "Next", "Claim")) and "Ad" not in n:
+                    return ["tap " + n, "wait 1"]
             return ["wait 0.5"]
         self.tried_ad = False
         if board.get("gameState") != "Playing" or board.get("blocker"):
