@@ -182,6 +182,9 @@ class Bot:
         if tray >= 4 and helps.get("hint", 0) > 0 and usable("hint") and not completes_now(board):
             self.last_help = self.moves
             return ["tap btnHint", "wait 1"]
+        if tray >= 4 and helps.get("shuffle", 0) > 0 and usable("shuffle") and not completes_now(board):
+            self.last_help = self.moves
+            return ["tap btnShuffle", "wait 1"]
         if tray >= 5 and helps.get("undo", 0) > 0 and usable("undo") and self.rng.random() < 0.3:
             self.last_help = self.moves
             return ["tap btnUndo", "wait 0.4"]
