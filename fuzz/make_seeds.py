@@ -216,6 +216,15 @@ def services_seeds():
     write("services", bytes([0x20]) + SEP.join([config, b'{"encrypted_data":"QQ=="}', b'{"encrypted_data":5}', b"[]"]))
 
 
+def notifications_seeds():
+    app = read("assets/StreamingAssets/config_app.json")
+    texts = read("assets/StreamingAssets/notification_message.json")
+    for payload in (b'{"identifier":"QV_Hourly_1","type":"Hourly","coins":"250"}', b'{"coins":"99999999999"}', b""):
+        write("notifications", bytes([0]) + SEP.join([app, texts, payload]))
+    write("notifications", bytes([0]) + SEP.join([b'{"local_hourly_notification":{"frequency":"999","gap":-5}}',
+                                                  texts, b'{"coins":"-3"}']))
+
+
 def dictionary(name, words):
     os.makedirs(DICTS, exist_ok=True)
     with open(os.path.join(DICTS, name + ".dict"), "w") as f:
@@ -237,6 +246,7 @@ def main():
     script_seeds()
     server_seeds(fields)
     services_seeds()
+    notifications_seeds()
     keys = [name for fl in fields.values() for _, name in fl]
     dictionary("records", keys + ['{"', '":', '[]', 'null', 'true', '-1', '1e999', '4294967296', '1e-45'])
     dictionary("store", keys)

@@ -94,8 +94,9 @@ def count_objects(dump):
 
 
 # Popup buttons in the order a player who wants to keep playing presses them.
-POPUP_BUTTONS = ["btnAccept", "btnChestBoxRewardCollect", "btnContinue", "btnOk", "btnGotIt", "btnClose",
+POPUP_BUTTONS = ["btnAccept", "btnChestBoxRewardCollect", "btnCollect", "btnContinue", "btnOk", "btnGotIt", "btnClose",
                  "btnCloseOutOfBox", "btnRestart", "btnPlay"]
+REVIVE_COINS = 300
 
 
 def choose_tile(board):
@@ -126,6 +127,16 @@ def choose_tile(board):
     return max(free, key=score)["index"]
 
 
+def completes_now(board):
+    """Whether a free tile finishes a triple with two of its kind in the tray."""
+    tiles = board.get("tiles", [])
+    in_tray = {}
+    for t in tiles:
+        if t.get("place") == "tray":
+            in_tray[t["kind"]] = in_tray.get(t["kind"], 0) + 1
+    return any(t.get("place") == "floor" and t.get("interactable") and in_tray.get(t["kind"], 0) == 2 for t in tiles)
+
+
 class Bot:
     """One move at a time from the dump: popups first, then the board."""
 
@@ -133,23 +144,49 @@ class Bot:
         self.rng = rng
         self.use_helps = use_helps
         self.moves = 0
+        self.last_help = -10
+        self.tried_ad = False
 
     def next_commands(self, dump):
         names = active_names(dump)
+        if "btnAdClose" in names:  # a full-screen ad over everything: closed as soon as it may be
+            return ["tap btnAdClose", "wait 1"]
         showing = dump.get("popups", {}).get("showing", [])
         board = dump.get("board", {})
         if showing or not board.get("loaded"):
             if "txtTapToOpen" in names and "clipChestStar" in names:  # the chest opens on a tap
                 return ["tap clipChestStar", "wait 1.5"]
+            coins = (dump.get("player", {}).get("myData") or {}).get("coins", 0)
+            if "btnContinueWithCoin" in names and coins >= REVIVE_COINS:  # the revive, while it is affordable
+                return ["tap btnContinueWithCoin", "wait 1"]
+            if "btnContinueAd" in names and not self.tried_ad:  # else the revive for a video, once (offline: no ad)
+                self.tried_ad = True
+                return ["tap btnContinueAd", "wait 2"]
             for b in POPUP_BUTTONS:
                 if b in names:
                     return ["tap " + b, "wait 1"]
+            # A popup this bot does not know: its first button that collects, closes or goes on.
+            board_buttons = {"btnBuyCoins", "btnHint", "btnPause", "btnPiggyBank", "btnRemoveAd", "btnShuffle", "btnUndo"}
+            for n in sorted(n for n in names if n and n.startswith("btn") and n not in board_buttons):
+                if any(w in n for w in ("Collect", "Close", "Continue", "Ok", "Next", "Claim")) and "Ad" not in n:
+                    return ["tap " + n, "wait 1"]
             return ["wait 0.5"]
+        self.tried_ad = False
         if board.get("gameState") != "Playing" or board.get("blocker"):
             return ["wait 0.3"]
         tray = board.get("tray", 0)
         tray = len(tray) if isinstance(tray, list) else tray
-        if self.use_helps and tray >= 5 and "btnUndo" in names and self.rng.random() < 0.3:
+        helps = dump.get("player", {}).get("helps", {})
+        buttons = board.get("helpButtons", {})
+        usable = lambda h: self.use_helps and buttons.get(h, "locked") != "locked" and self.moves > self.last_help + 2
+        if tray >= 4 and helps.get("hint", 0) > 0 and usable("hint") and not completes_now(board):
+            self.last_help = self.moves
+            return ["tap btnHint", "wait 1"]
+        if tray >= 4 and helps.get("shuffle", 0) > 0 and usable("shuffle") and not completes_now(board):
+            self.last_help = self.moves
+            return ["tap btnShuffle", "wait 1"]
+        if tray >= 5 and helps.get("undo", 0) > 0 and usable("undo") and self.rng.random() < 0.3:
+            self.last_help = self.moves
             return ["tap btnUndo", "wait 0.4"]
         tile = choose_tile(board)
         if tile is None:
@@ -356,8 +393,9 @@ def kill_run(args):
                 # The kill: a burst of moves sent without waiting (every free tile of one pick's kind,
                 # or a popup's button), then SIGKILL at once or within a few milliseconds, while the
                 # game is still working through them: mid-move, mid-save, mid-popup.
+                # A help pressed in the last batch may be taken only when its tiles land, after the dump.
                 last = shown(dump)
-                in_flight = []
+                in_flight = list(in_flight)
                 for _ in range(rng.randrange(1, 8)):
                     in_flight += bot.next_commands(dump)
                 game.send(*in_flight)
@@ -395,6 +433,7 @@ def compare(before, after, in_flight, round_no):
     out = []
     where = "round %d" % round_no
     buying = any(c.startswith("tap btn") for c in in_flight)
+    uses = sum(1 for c in in_flight if c.startswith("tap btn"))
     if after["level"] < before["level"]:
         out.append("%s: level went back %d -> %d" % (where, before["level"], after["level"]))
     for lv, stars in before["stars"].items():
@@ -409,7 +448,7 @@ def compare(before, after, in_flight, round_no):
         out.append("%s: coins %d -> %d, more than one credit" % (where, before["coins"], after["coins"]))
     for h, n in before["helps"].items():
         m = after["helps"].get(h, 0)
-        if m < n - (1 if buying else 0):
+        if m < n - uses:
             out.append("%s: %s helps went back %d -> %d" % (where, h, n, m))
     return out
 
