@@ -12,6 +12,7 @@
 #include "platform/assets/templates.h"
 #include "platform/core/game_object.h"
 #include "platform/core/log.h"
+#include "platform/device/toast.h"
 #include "platform/l10n/localization.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image.h"
@@ -134,6 +135,13 @@ void LosePopup::ReviveWithCoins() {
 
 void LosePopup::ReviveWithVideo() {
   GameHelper::PlaySound("btn_tap");
+  // The video went away since the popup opened (offline): say so rather than do nothing.
+  if (!BoardServices::RewardVideoLoaded()) {
+    Toast::Show(Localization::Get().GetText("toast_ad_not_available"));
+    EndAction();
+    if (btnContinueAd) btnContinueAd->SetInteractable(false);
+    return;
+  }
   WeakRef<LosePopup> self(this);
   BoardServices::ShowRewardVideo([self](bool earned) {
     LosePopup* p = self.get();

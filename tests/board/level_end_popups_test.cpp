@@ -8,6 +8,7 @@
 #include "board/reward_popup.h"
 #include "board/tutorial_manager.h"
 #include "board/win_popup.h"
+#include "platform/device/toast.h"
 #include "platform/l10n/localization.h"
 #include "platform/render/camera.h"
 #include "platform/render/renderer2d.h"
@@ -285,6 +286,23 @@ TEST_F(LevelEndTest, AVideoReviveNeedsTheReward) {
   h->Advance(1);
   EXPECT_EQ(GameHelper::gameState, GameState::Playing);
   EXPECT_TRUE(board->isReviveDone());
+}
+
+TEST_F(LevelEndTest, AVideoReviveWhoseVideoWentAwaySaysSoAndChargesNothing) {
+  GameHelper::SetTotalCoins(0);
+  ads.videoLoaded = true;
+  Play(10, 21, 7);
+  FillTrayWithoutTriple();
+  h->Advance(1.5);
+  LosePopup* lose = LosePopup::Get();
+  ASSERT_TRUE(lose->btnContinueAd->interactable());
+  ads.videoLoaded = false;  // the network went away
+  lose->btnContinueAd->Click();
+  h->Advance(0.5);
+  EXPECT_EQ(Toast::last(), Localization::Get().GetText("toast_ad_not_available"));
+  EXPECT_TRUE(Showing(AppPopupsManager::PopupIdLose));
+  EXPECT_FALSE(lose->btnContinueAd->interactable());
+  EXPECT_EQ(GameHelper::TotalCoins(), 0u);
 }
 
 // ---- Reward and arrear bonus popups ------------------------------------------------------------------
