@@ -23,7 +23,7 @@ constexpr size_t kMaxPlainText = 4 << 20;
 constexpr size_t kMaxIdLength = 128;
 
 enum class Kind { Int32, Int64, Bool, String };
-struct FieldSpec {
+struct FieldRule {
   const char* key;
   Kind kind;
   size_t maxLength = 256;  // String
@@ -32,7 +32,7 @@ struct FieldSpec {
 
 constexpr size_t kLevelsTextMax = 1 << 20;
 
-const FieldSpec kAuthFields[] = {
+const FieldRule kAuthFields[] = {
     {"level", Kind::Int32}, {"stars", Kind::Int32}, {"undo_count", Kind::Int32}, {"hint_count", Kind::Int32},
     {"shuffle_count", Kind::Int32}, {"platform", Kind::Int32}, {"device_ram", Kind::Int32},
     {"is_notification_allowed", Kind::Int32}, {"is_production", Kind::Int32}, {"session_count", Kind::Int64},
@@ -45,21 +45,21 @@ const FieldSpec kAuthFields[] = {
     {"device_token", Kind::String, 4096},
 };
 
-const FieldSpec kUpdateFields[] = {
+const FieldRule kUpdateFields[] = {
     {"player_id", Kind::String, kMaxIdLength}, {"column_name", Kind::String, 64},
     {"column_value", Kind::String, kLevelsTextMax, true}, {"json_data", Kind::String, 2 * kLevelsTextMax, true},
     {"action", Kind::String, 32},
 };
 
-const FieldSpec kRevokeFields[] = {
+const FieldRule kRevokeFields[] = {
     {"level", Kind::Int32}, {"stars", Kind::Int32}, {"undo_count", Kind::Int32}, {"hint_count", Kind::Int32},
     {"shuffle_count", Kind::Int32}, {"player_id", Kind::String, kMaxIdLength}, {"coins", Kind::String, 20},
     {"levels_data", Kind::String, kLevelsTextMax, true},
 };
 
 // Every known key present must have its JSON type (null counts as absent, as for the records).
-std::string CheckShape(const Json& j, std::span<const FieldSpec> spec) {
-  for (const FieldSpec& f : spec) {
+std::string CheckShape(const Json& j, std::span<const FieldRule> fields) {
+  for (const FieldRule& f : fields) {
     const auto it = j.find(f.key);
     if (it == j.end() || it->is_null()) continue;
     const std::string key = f.key;
@@ -258,12 +258,12 @@ ServiceAnswer GameService::Handle(std::string_view service, std::string_view enc
 namespace {
 
 // Parses the deciphered text as a JSON object of the given shape; an error text when it is not.
-std::string ParseRequest(const std::string& plain, std::span<const FieldSpec> spec, Json& out) {
+std::string ParseRequest(const std::string& plain, std::span<const FieldRule> fields, Json& out) {
   if (!JsonDepthWithin(plain)) return "the request is nested too deeply";
   out = Json::parse(plain, nullptr, false);
   if (out.is_discarded()) return "the deciphered request is not JSON";
   if (!out.is_object()) return "the request is not a JSON object";
-  if (std::string e = CheckShape(out, spec); !e.empty()) return e;
+  if (std::string e = CheckShape(out, fields); !e.empty()) return e;
   if (!IsPrintableToken(TextOf(out, "player_id"), kMaxIdLength))
     return "player_id must be 1 to 128 printable characters without blanks";
   return {};
