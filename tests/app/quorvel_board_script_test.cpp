@@ -3,6 +3,8 @@
 // was bought that loses nothing.
 #include <gtest/gtest.h>
 
+#include "support/dumps.h"
+
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -30,21 +32,7 @@ std::string ReadFile(const fs::path& p) {
 
 fs::path Script(const std::string& name) { return fs::path(QV_TEST_DATA_DIR) / "scripts" / name; }
 
-// Every JSON document the run dumped on stdout (stdout carries only dumps), in order.
-std::vector<json> Dumps(const std::string& out) {
-  std::vector<json> all;
-  std::istringstream in(out);
-  while ((in >> std::ws).peek() != std::char_traits<char>::eof()) {
-    json j;
-    try {
-      in >> j;
-    } catch (const json::exception&) {
-      break;
-    }
-    all.push_back(std::move(j));
-  }
-  return all;
-}
+using qv::Dumps;
 
 class BoardScriptTest : public ::testing::Test {
  protected:

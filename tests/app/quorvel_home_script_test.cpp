@@ -3,6 +3,8 @@
 // on the wall clock, of day 2, a wheel spin, a theme and a language; the dump shows each step.
 #include <gtest/gtest.h>
 
+#include "support/dumps.h"
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,20 +27,7 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-std::vector<json> Dumps(const std::string& out) {
-  std::vector<json> all;
-  std::istringstream in(out);
-  while ((in >> std::ws).peek() != std::char_traits<char>::eof()) {
-    json j;
-    try {
-      in >> j;
-    } catch (const json::exception&) {
-      break;
-    }
-    all.push_back(std::move(j));
-  }
-  return all;
-}
+using qv::Dumps;
 
 class HomeScriptTest : public ::testing::Test {
  protected:
