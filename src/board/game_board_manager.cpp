@@ -563,13 +563,7 @@ void GameBoardManager::OnTotalCoinsUpdated(uint64_t, uint64_t) {
   UpdateButtons();
 }
 
-// The balance with thousands separators; a balance too long for the bar is abbreviated (12.3M).
-void GameBoardManager::UpdateCoinsLabel(bool animated) {
-  UpdateTotalCoinsLable(txtTotalCoins, animated);
-  constexpr uint64_t kLongest = 9'999'999;
-  if (txtTotalCoins && GameHelper::TotalCoins() > kLongest)
-    txtTotalCoins->SetText(AppHelper::AbbreviateNumber(GameHelper::TotalCoins(), 1, true));
-}
+void GameBoardManager::UpdateCoinsLabel(bool animated) { UpdateTotalCoinsLable(txtTotalCoins, animated); }
 
 void GameBoardManager::UpdatePiggyBankCoinsLabel(bool animated) {
   if (!txtPiggyBankCoins) return;

@@ -93,7 +93,11 @@ bool AppManager::CanShowDailyBonusPopup() const {
 
 void AppManager::UpdateTotalCoinsLable(Label* label, bool animate) {
   if (!label) return;
-  label->SetText(AppHelper::GetCurrencyFormatOfValue(GameHelper::TotalCoins(), false));
+  // With thousands separators; a balance too long for any coin bar is abbreviated (12.3M).
+  constexpr uint64_t kLongest = 9'999'999;
+  const uint64_t coins = GameHelper::TotalCoins();
+  label->SetText(coins > kLongest ? AppHelper::AbbreviateNumber(coins, 1, true)
+                                  : AppHelper::GetCurrencyFormatOfValue(coins, false));
   GameObject* go = label->gameObject();
   Tween::Kill(go);
   go->SetLocalScale(1.0f);
