@@ -48,6 +48,8 @@ class Script {
   static bool ParseLine(std::string_view raw, int lineNo, const std::string& name, std::optional<ScriptCommand>& command,
                         std::string* error);
   void Add(ScriptCommand c) { commands_.push_back(std::move(c)); }
+  // Forgets the commands added so far (a stream drops what it has run, so a long one stays small).
+  void ClearCommands() { commands_.clear(); }
 
   const std::string& name() const { return name_; }
   const std::vector<ScriptCommand>& commands() const { return commands_; }

@@ -258,6 +258,9 @@ std::optional<int> ScriptDriver::BeforeFrame() {
     }
     if (next_ >= script_.commands().size()) {
       if (!source_) return kExitOk;
+      // Everything streamed so far has run: drop it, or a bot playing for hours grows the list.
+      script_.ClearCommands();
+      next_ = 0;
       if (std::optional<int> code = ReadStreamedLine()) return code;
       continue;
     }

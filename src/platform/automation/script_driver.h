@@ -42,6 +42,8 @@ class ScriptDriver {
   void SetStreams(std::ostream* out, std::ostream* err) { out_ = out; err_ = err; }
   // Where pointer events go; by default the engine's input system.
   void SetInjector(Injector inject) { inject_ = std::move(inject); }
+  // Commands kept in memory (a stream keeps only those not yet run).
+  size_t heldCommands() const { return script_.commands().size(); }
 
   // Object lookup shared with tests and tools
   // An active object by name anywhere, or by path "Root/child" (from a root first, else below any object).

@@ -193,6 +193,7 @@ TEST_F(ScriptDriverTest, ScreenshotWritesAPng) {
 struct Streamed {
   int exitCode = -1;
   std::string out, err;
+  size_t mostHeld = 0;  // the most commands the driver kept at once
 };
 Streamed RunStreamed(HeadlessHarness& h, std::deque<LineReader::Line> lines,
                      const std::function<void(const std::string&)>& onLine = {}) {
@@ -208,7 +209,9 @@ Streamed RunStreamed(HeadlessHarness& h, std::deque<LineReader::Line> lines,
   });
   Streamed r;
   for (;;) {
-    if (std::optional<int> code = driver.BeforeFrame()) {
+    std::optional<int> code = driver.BeforeFrame();
+    r.mostHeld = std::max(r.mostHeld, driver.heldCommands());
+    if (code) {
       r.exitCode = *code;
       break;
     }
@@ -235,6 +238,15 @@ TEST_F(ScriptDriverTest, StreamedLinesRunAsTheyArriveAndEachDumpIsOneLine) {
   std::getline(lines, second);
   EXPECT_NEAR(nlohmann::json::parse(first)["gameClock"].get<double>(), 0.5, 1e-6);
   EXPECT_EQ(nlohmann::json::parse(second)["frame"].get<int>() - nlohmann::json::parse(first)["frame"].get<int>(), 3);
+}
+
+TEST_F(ScriptDriverTest, AStreamKeepsOnlyTheCommandsNotYetRun) {
+  // A bot sends lines for hours: what has run is not kept.
+  h.Build([] {});
+  std::deque<LineReader::Line> lines(2000, LineReader::Line{"frames 1"});
+  const Streamed r = RunStreamed(h, std::move(lines));
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_LE(r.mostHeld, 1u);
 }
 
 TEST_F(ScriptDriverTest, ABadStreamedLineStopsWithTwoNamingIt) {
