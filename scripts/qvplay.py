@@ -219,7 +219,7 @@ def soak(args):
     rng = random.Random(args.seed)
     game = Game(game_binary(args), data, args.seed)
     bot = Bot(rng)
-    samples = []  # (levels done, rss MiB, objects, ms per frame)
+    samples = []  # (levels done, rss MiB, objects, ms per frame, heap in use MiB)
     start_level = None
     level = 0
     steps = 0
@@ -233,13 +233,20 @@ def soak(args):
             level = shown(dump)["level"]
             done = level - start_level
             if done >= next_sample:
-                # Frame time: 120 frames of the board as it stands, timed from here.
+                # Frame time: 240 frames of the board as it stands, less the cost of the dump itself
+                # (it grows with the tiles on the board, the frames should not).
                 f0 = time.perf_counter()
-                dump = game.dump("frames 120")
-                ms = (time.perf_counter() - f0) * 1000 / 120
-                samples.append((done, game.rss_kb() / 1024, count_objects(dump), ms))
-                print("levels %4d  rss %7.1f MiB  objects %5d  frame %.3f ms  (%.0f s)" %
-                      (done, samples[-1][1], samples[-1][2], ms, time.time() - t0), flush=True)
+                game.dump()
+                f1 = time.perf_counter()
+                dump = game.dump("frames 240")
+                ms = max(0.0, (time.perf_counter() - f1) - (f1 - f0)) * 1000 / 240
+                mem = dump.get("memory", {})
+                heap = mem.get("heapInUseKiB", 0) / 1024
+                samples.append((done, game.rss_kb() / 1024, count_objects(dump), ms, heap))
+                print("levels %4d  rss %7.1f MiB  heap %6.1f MiB (text runs %5.1f MiB, %d textures)  objects %5d  "
+                      "frame %.3f ms  (%.0f s)" % (done, samples[-1][1], heap, mem.get("textRunCacheKiB", 0) / 1024,
+                                                  mem.get("textures", 0), samples[-1][2], ms, time.time() - t0),
+                      flush=True)
                 next_sample += args.sample_every
             if done >= args.levels:
                 break
@@ -262,9 +269,9 @@ def soak(args):
 
     if args.csv:
         with open(args.csv, "w") as f:
-            f.write("levels,rss_mib,objects,frame_ms\n")
+            f.write("levels,rss_mib,objects,frame_ms,heap_mib\n")
             for s in samples:
-                f.write("%d,%.2f,%d,%.4f\n" % s)
+                f.write("%d,%.2f,%d,%.4f,%.2f\n" % s)
     print("soak: %d levels in %.0f s, %d moves (exit %s)" % (level - start_level, time.time() - t0, bot.moves, code))
     return judge(samples, args, code)
 
@@ -273,7 +280,8 @@ def judge(samples, args, code=0):
     """The soak's verdict on its samples: plot, figures and the bounds."""
     if args.plot:
         plot(samples, args.plot)
-    print("samples (levels:RSS/objects/ms per frame): " + ", ".join("%d:%.0fMiB/%d/%.3fms" % s for s in samples))
+    print("samples (levels:RSS/objects/ms per frame/heap in use): " +
+          ", ".join("%d:%.0fMiB/%d/%.3fms/%.0fMiB" % s for s in samples))
     # Growth over the second half of the run: by then every bounded cache (text runs up to 48 MiB,
     # measured widths, textures of the theme) has filled, so what still grows is a leak.
     half = samples[len(samples) // 2:] if len(samples) >= 4 else samples
@@ -341,11 +349,17 @@ def plot(samples, path):
             d.text((10, gy - 10), ("%.3g" % (ymax * k / 4)), fill=(90, 90, 100), font=small)
         d.rectangle([x0, y0, x1, y1], outline=(120, 120, 130))
         d.text((x0 + 8, y0 + 6), label, fill=colour, font=small)
-        pts = [(x0 + (x1 - x0) * x / xmax, y1 - (y1 - y0) * y / ymax) for x, y in zip(xs, ys)]
-        if len(pts) > 1:
-            d.line(pts, fill=colour, width=3)
-        for p in pts:
-            d.ellipse([p[0] - 3, p[1] - 3, p[0] + 3, p[1] + 3], fill=colour)
+        lines = [(ys, colour)]
+        if i == 1 and any(len(s) > 4 and s[4] > 0 for s in samples):  # the heap in use beside the RSS
+            heap_colour = (117, 80, 123)
+            lines.append(([s[4] if len(s) > 4 else 0 for s in samples], heap_colour))
+            d.text((x0 + 120, y0 + 6), "heap in use (MiB)", fill=heap_colour, font=small)
+        for line_ys, line_colour in lines:
+            pts = [(x0 + (x1 - x0) * x / xmax, y1 - (y1 - y0) * y / ymax) for x, y in zip(xs, line_ys)]
+            if len(pts) > 1:
+                d.line(pts, fill=line_colour, width=3)
+            for p in pts:
+                d.ellipse([p[0] - 3, p[1] - 3, p[0] + 3, p[1] + 3], fill=line_colour)
         if n == len(panels) - 1:
             for k in range(6):
                 lv = round(xmax * k / 5)
@@ -483,7 +497,8 @@ def main():
     if args.mode == "judge":
         with open(args.csv) as f:
             rows = [l.strip().split(",") for l in f.readlines()[1:] if l.strip()]
-        sys.exit(judge([(int(r[0]), float(r[1]), int(r[2]), float(r[3])) for r in rows], args))
+        sys.exit(judge([(int(r[0]), float(r[1]), int(r[2]), float(r[3]), float(r[4]) if len(r) > 4 else 0.0)
+                        for r in rows], args))
     sys.exit(soak(args) if args.mode == "soak" else kill_run(args))
 
 

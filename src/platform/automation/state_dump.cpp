@@ -5,12 +5,18 @@
 #include <utility>
 #include <vector>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "platform/core/app_pause.h"
 #include "platform/core/engine.h"
 #include "platform/core/game_object.h"
 #include "platform/core/reachability.h"
 #include "platform/core/scene_manager.h"
 #include "platform/render/renderer2d.h"
+#include "platform/render/texture_cache.h"
+#include "platform/text/font_library.h"
 #include "platform/time/game_clock.h"
 #include "platform/time/wall_clock.h"
 
@@ -77,6 +83,18 @@ nlohmann::ordered_json StateDump::Build(Engine& engine) {
   j["screen"] = {{"width", engine.screenWidth()}, {"height", engine.screenHeight()}};
   j["paused"] = AppPause::paused();
   j["reachable"] = Reachability::IsReachable();
+  {
+    // For long runs: what the heap holds against what it took from the system, and the caches.
+    nlohmann::ordered_json m;
+#if defined(__GLIBC__)
+    const struct mallinfo2 mi = mallinfo2();
+    m["heapInUseKiB"] = (mi.uordblks + mi.hblkhd) / 1024;
+    m["heapFromSystemKiB"] = (mi.arena + mi.hblkhd) / 1024;
+#endif
+    m["textRunCacheKiB"] = FontLibrary::Get().runCacheBytes() / 1024;
+    m["textures"] = engine.renderer().textures().size();
+    j["memory"] = std::move(m);
+  }
 
   auto tree = [&](const std::vector<std::unique_ptr<GameObject>>& roots) {
     nlohmann::ordered_json list = nlohmann::ordered_json::array();

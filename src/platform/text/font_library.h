@@ -95,7 +95,9 @@ class FontLibrary {
   std::list<RunEntry> runs_;  // most recently used first
   std::unordered_map<std::string, std::list<RunEntry>::iterator> runIndex_;
   size_t runBytes_ = 0;
-  size_t runLimit_ = 48u << 20;
+  // Enough for every text on a few screens; numbers counting up would otherwise fill a bigger cache
+  // with runs never drawn again.
+  size_t runLimit_ = 16u << 20;
 };
 
 }  // namespace qv

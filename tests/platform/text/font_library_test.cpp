@@ -88,7 +88,7 @@ TEST_F(FontLibraryTest, RenderedRunsAreCached) {
   lib.SetRunCacheLimit(1);
   EXPECT_NE(lib.RenderRun({FontSlot::Sans}, 30, "Latn", "Level"), nullptr);
   EXPECT_EQ(lib.runCacheBytes(), lib.RenderRun({FontSlot::Sans}, 30, "Latn", "Level")->bytes());
-  lib.SetRunCacheLimit(48u << 20);
+  lib.SetRunCacheLimit(16u << 20);
 }
 
 TEST_F(FontLibraryTest, MissingFontsFallBackToAnyLoadedFont) {
