@@ -43,6 +43,14 @@ class Game:
             raise EOFError("the game ended (exit %s)" % self.proc.poll())
         return json.loads(line)
 
+    def memory(self):
+        """The game's heap and cache figures (the `memory` command's line)."""
+        self.send("memory")
+        line = self.proc.stdout.readline()
+        if not line:
+            raise EOFError("the game ended (exit %s)" % self.proc.poll())
+        return json.loads(line).get("memory", {})
+
     def rss_kb(self):
         with open("/proc/%d/status" % self.proc.pid) as f:
             for line in f:
@@ -240,7 +248,7 @@ def soak(args):
                 f1 = time.perf_counter()
                 dump = game.dump("frames 240")
                 ms = max(0.0, (time.perf_counter() - f1) - (f1 - f0)) * 1000 / 240
-                mem = dump.get("memory", {})
+                mem = game.memory()
                 heap = mem.get("heapInUseKiB", 0) / 1024
                 samples.append((done, game.rss_kb() / 1024, count_objects(dump), ms, heap))
                 print("levels %4d  rss %7.1f MiB  heap %6.1f MiB (text runs %5.1f MiB, %d textures)  objects %5d  "

@@ -178,8 +178,10 @@ bool ScriptDriver::Execute(const ScriptCommand& c, bool& quit) {
     case K::Clock:
       engine_.wallClock().Advance(c.seconds);
       return true;
-    case K::Dump: {
-      const std::string text = SafeJson::Dump(StateDump::Build(engine_));
+    case K::Dump:
+    case K::Memory: {
+      const std::string text =
+          SafeJson::Dump(c.kind == K::Dump ? StateDump::Build(engine_) : StateDump::Memory(engine_));
       if (c.text.empty()) {
         // One line, flushed, so a program reading standard output sees it before it sends the next command.
         *out_ << text << std::endl;

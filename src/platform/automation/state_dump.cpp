@@ -72,6 +72,20 @@ nlohmann::ordered_json StateDump::Object(Engine& engine, const GameObject& obj) 
   return j;
 }
 
+nlohmann::ordered_json StateDump::Memory(Engine& engine) {
+  // For long runs: what the heap holds against what it took from the system, and the caches. Not
+  // part of Build: two runs of one seed must dump alike.
+  nlohmann::ordered_json m;
+#if defined(__GLIBC__)
+  const struct mallinfo2 mi = mallinfo2();
+  m["heapInUseKiB"] = (mi.uordblks + mi.hblkhd) / 1024;
+  m["heapFromSystemKiB"] = (mi.arena + mi.hblkhd) / 1024;
+#endif
+  m["textRunCacheKiB"] = FontLibrary::Get().runCacheBytes() / 1024;
+  m["textures"] = engine.renderer().textures().size();
+  return {{"memory", std::move(m)}};
+}
+
 nlohmann::ordered_json StateDump::Build(Engine& engine) {
   nlohmann::ordered_json j;
   j["scene"] = engine.scenes().activeSceneName();
@@ -83,18 +97,6 @@ nlohmann::ordered_json StateDump::Build(Engine& engine) {
   j["screen"] = {{"width", engine.screenWidth()}, {"height", engine.screenHeight()}};
   j["paused"] = AppPause::paused();
   j["reachable"] = Reachability::IsReachable();
-  {
-    // For long runs: what the heap holds against what it took from the system, and the caches.
-    nlohmann::ordered_json m;
-#if defined(__GLIBC__)
-    const struct mallinfo2 mi = mallinfo2();
-    m["heapInUseKiB"] = (mi.uordblks + mi.hblkhd) / 1024;
-    m["heapFromSystemKiB"] = (mi.arena + mi.hblkhd) / 1024;
-#endif
-    m["textRunCacheKiB"] = FontLibrary::Get().runCacheBytes() / 1024;
-    m["textures"] = engine.renderer().textures().size();
-    j["memory"] = std::move(m);
-  }
 
   auto tree = [&](const std::vector<std::unique_ptr<GameObject>>& roots) {
     nlohmann::ordered_json list = nlohmann::ordered_json::array();

@@ -249,6 +249,21 @@ TEST_F(ScriptDriverTest, AStreamKeepsOnlyTheCommandsNotYetRun) {
   EXPECT_LE(r.mostHeld, 1u);
 }
 
+TEST_F(ScriptDriverTest, MemoryWritesOneLineOfFiguresAndTheDumpHasNone) {
+  h.Build([] {});
+  const Streamed r = RunStreamed(h, {{"memory"}, {"dump"}});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  std::istringstream lines(r.out);
+  std::string memory, dump;
+  std::getline(lines, memory);
+  std::getline(lines, dump);
+  const auto m = nlohmann::json::parse(memory);
+  EXPECT_TRUE(m["memory"].contains("textRunCacheKiB"));
+  EXPECT_TRUE(m["memory"].contains("textures"));
+  // Dumps of two runs of one seed must match, so the run-to-run figures stay out of them.
+  EXPECT_FALSE(nlohmann::json::parse(dump).contains("memory"));
+}
+
 TEST_F(ScriptDriverTest, ABadStreamedLineStopsWithTwoNamingIt) {
   h.Build([] {});
   Streamed r = RunStreamed(h, {{"wait 0.1"}, {"fly away"}, {"dump"}});
