@@ -43,13 +43,13 @@ class Game:
             raise EOFError("the game ended (exit %s)" % self.proc.poll())
         return json.loads(line)
 
-    def memory(self):
-        """The game's heap and cache figures (the `memory` command's line)."""
-        self.send("memory")
+    def stats(self, *before):
+        """Sends the commands, then `stats`: the game's heap and cache figures and its frame work."""
+        self.send(*before, "stats")
         line = self.proc.stdout.readline()
         if not line:
             raise EOFError("the game ended (exit %s)" % self.proc.poll())
-        return json.loads(line).get("memory", {})
+        return json.loads(line)
 
     def rss_kb(self):
         with open("/proc/%d/status" % self.proc.pid) as f:
@@ -241,20 +241,20 @@ def soak(args):
             level = shown(dump)["level"]
             done = level - start_level
             if done >= next_sample:
-                # Frame time: 240 frames of the board as it stands, less the cost of the dump itself
-                # (it grows with the tiles on the board, the frames should not).
-                f0 = time.perf_counter()
-                game.dump()
-                f1 = time.perf_counter()
-                dump = game.dump("frames 240")
-                ms = max(0.0, (time.perf_counter() - f1) - (f1 - f0)) * 1000 / 240
-                mem = game.memory()
+                # Frame time: the game's own measure of its work on 240 frames of the board as it
+                # stands (step and draw; the pipe and the bot's thinking are not in it).
+                game.stats()
+                st = game.stats("frames 240")
+                ms = st.get("frames", {}).get("workMs", 0.0)
+                mem = st.get("memory", {})
+                dump = game.dump()
                 heap = mem.get("heapInUseKiB", 0) / 1024
                 samples.append((done, game.rss_kb() / 1024, count_objects(dump), ms, heap))
-                print("levels %4d  rss %7.1f MiB  heap %6.1f MiB (text runs %5.1f MiB, %d textures)  objects %5d  "
-                      "frame %.3f ms  (%.0f s)" % (done, samples[-1][1], heap, mem.get("textRunCacheKiB", 0) / 1024,
-                                                  mem.get("textures", 0), samples[-1][2], ms, time.time() - t0),
-                      flush=True)
+                print("levels %4d  rss %7.1f MiB  heap %6.1f MiB of %6.1f (text runs %5.1f MiB, %d textures)  "
+                      "objects %5d  frame %.3f ms  (%.0f s)" %
+                      (done, samples[-1][1], heap, mem.get("heapFromSystemKiB", 0) / 1024,
+                       mem.get("textRunCacheKiB", 0) / 1024, mem.get("textures", 0), samples[-1][2], ms,
+                       time.time() - t0), flush=True)
                 next_sample += args.sample_every
             if done >= args.levels:
                 break
@@ -341,7 +341,7 @@ def plot(samples, path):
     d.text((left, 20), "Soak: the real engine, headless, through %d consecutive levels" % samples[-1][0],
            fill=(40, 40, 48), font=big)
     panels = [(1, "RSS (MiB)", (52, 101, 164)), (2, "live objects", (78, 154, 6)),
-              (3, "ms per frame (headless)", (204, 0, 0))]
+              (3, "ms of work per frame (headless: step and draw list)", (204, 0, 0))]
     ph = (H - top - 60 - gap * (len(panels) - 1)) // len(panels)
     xs = [s[0] for s in samples]
     xmax = max(xs) or 1

@@ -86,11 +86,12 @@ int main(int argc, char** argv) {
   cli.footer(
       "Script commands, one per line ('#' starts a comment):\n"
       "  wait SECONDS | frames N | tap NAME_OR_PATH | tap-tile K | pointer down|move|up X Y\n"
-      "  background | foreground | network on|off | clock +SECONDS | dump [FILE] | memory\n"
+      "  background | foreground | network on|off | clock +SECONDS | dump [FILE] | stats\n"
       "  screenshot FILE.png | quit\n"
       "One line asks for at most: wait 3600 seconds, frames 1000000, clock 315360000 seconds either way,\n"
       "pointer coordinates within 1000000 pixels; a line is at most 1 MiB. 'dump' without a file writes\n"
-      "one JSON line to standard output; 'memory' writes one line of heap and cache figures there.\n"
+      "one JSON line to standard output; 'stats' writes one line of heap,\n"
+      "cache and frame-time figures there.\n"
       "Exit codes: 0 the script ended or quit, 2 a bad command line or script line (or a dump or screenshot\n"
       "that could not be written), 1 no start (data folder unusable or in use by another copy of the game),\n"
       "130 / 143 stopped by SIGINT / SIGTERM.");

@@ -128,8 +128,8 @@ bool Script::ParseLine(std::string_view raw, int lineNo, const std::string& name
     } else if (cmd == "dump") {
       c.kind = ScriptCommand::Kind::Dump;
       c.text = std::string(Trim(line.substr(cmd.size())));
-    } else if (cmd == "memory") {
-      noArgs(ScriptCommand::Kind::Memory);
+    } else if (cmd == "stats") {
+      noArgs(ScriptCommand::Kind::Stats);
     } else if (cmd == "screenshot") {
       c.kind = ScriptCommand::Kind::Screenshot;
       c.text = std::string(Trim(line.substr(cmd.size())));

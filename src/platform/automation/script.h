@@ -14,7 +14,7 @@
 namespace qv {
 
 struct ScriptCommand {
-  enum class Kind { Wait, Frames, Tap, TapTile, Pointer, Background, Foreground, Network, Clock, Dump, Memory, Screenshot, Quit };
+  enum class Kind { Wait, Frames, Tap, TapTile, Pointer, Background, Foreground, Network, Clock, Dump, Stats, Screenshot, Quit };
   Kind kind = Kind::Quit;
   int line = 0;              // 1-based line in the file
   double seconds = 0;        // wait, clock

@@ -179,9 +179,9 @@ bool ScriptDriver::Execute(const ScriptCommand& c, bool& quit) {
       engine_.wallClock().Advance(c.seconds);
       return true;
     case K::Dump:
-    case K::Memory: {
+    case K::Stats: {
       const std::string text =
-          SafeJson::Dump(c.kind == K::Dump ? StateDump::Build(engine_) : StateDump::Memory(engine_));
+          SafeJson::Dump(c.kind == K::Dump ? StateDump::Build(engine_) : StateDump::Stats(engine_));
       if (c.text.empty()) {
         // One line, flushed, so a program reading standard output sees it before it sends the next command.
         *out_ << text << std::endl;

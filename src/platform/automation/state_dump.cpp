@@ -72,9 +72,9 @@ nlohmann::ordered_json StateDump::Object(Engine& engine, const GameObject& obj) 
   return j;
 }
 
-nlohmann::ordered_json StateDump::Memory(Engine& engine) {
-  // For long runs: what the heap holds against what it took from the system, and the caches. Not
-  // part of Build: two runs of one seed must dump alike.
+nlohmann::ordered_json StateDump::Stats(Engine& engine) {
+  // For long runs: what the heap holds against what it took from the system, the caches, and the
+  // work per frame since the last call. Not part of Build: two runs of one seed must dump alike.
   nlohmann::ordered_json m;
 #if defined(__GLIBC__)
   const struct mallinfo2 mi = mallinfo2();
@@ -83,7 +83,11 @@ nlohmann::ordered_json StateDump::Memory(Engine& engine) {
 #endif
   m["textRunCacheKiB"] = FontLibrary::Get().runCacheBytes() / 1024;
   m["textures"] = engine.renderer().textures().size();
-  return {{"memory", std::move(m)}};
+  const Engine::FrameWork w = engine.TakeFrameWork();
+  nlohmann::ordered_json f;
+  f["count"] = w.frames;
+  f["workMs"] = w.frames ? w.seconds * 1000.0 / static_cast<double>(w.frames) : 0.0;
+  return {{"memory", std::move(m)}, {"frames", std::move(f)}};
 }
 
 nlohmann::ordered_json StateDump::Build(Engine& engine) {

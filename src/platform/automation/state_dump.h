@@ -20,8 +20,9 @@ void RemoveDumpSection(const std::string& name);
 class StateDump {
  public:
   static nlohmann::ordered_json Build(Engine& engine);
-  // {"memory": heap in use and from the system, text-run cache, textures}: changes run to run.
-  static nlohmann::ordered_json Memory(Engine& engine);
+  // {"memory": heap in use and from the system, text-run cache, textures; "frames": how many ran
+  // since the last call and their mean work in ms}: changes run to run.
+  static nlohmann::ordered_json Stats(Engine& engine);
   // One object and its subtree: name, active flag, screen rectangle (or centre point) while shown.
   static nlohmann::ordered_json Object(Engine& engine, const GameObject& obj);
 };

@@ -39,8 +39,10 @@ int FrameLoop::Run(Engine& engine, Backend& backend, const FrameLoopOptions& opt
       last = now;
     }
     first = false;
+    const auto workStart = Clock::now();
     engine.Step(dt);
     backend.RenderFrame();
+    engine.AddFrameWork(std::chrono::duration<double>(Clock::now() - workStart).count());
 
     if (sleeps) {
       const auto now = Clock::now();

@@ -6,6 +6,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/core/component.h"
@@ -73,6 +74,18 @@ class Engine {
   using FrameHook = std::function<void()>;
   void AddPreFrameHook(FrameHook fn) { preFrameHooks_.push_back(std::move(fn)); }
 
+  // Time spent working on frames (step and draw, not the wait for the next one), as the frame loop
+  // measures it; Take returns what gathered since the last Take and starts again.
+  struct FrameWork {
+    uint64_t frames = 0;
+    double seconds = 0;
+  };
+  void AddFrameWork(double seconds) {
+    ++frameWork_.frames;
+    frameWork_.seconds += seconds;
+  }
+  FrameWork TakeFrameWork() { return std::exchange(frameWork_, FrameWork{}); }
+
  private:
   friend class Component;
   friend class GameObject;
@@ -94,6 +107,7 @@ class Engine {
   uint64_t seed_ = 0;
   std::mt19937_64 random_;
   uint64_t frameCount_ = 0;
+  FrameWork frameWork_;
   int screenWidth_ = 540;
   int screenHeight_ = 960;
 

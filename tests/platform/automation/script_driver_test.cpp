@@ -249,9 +249,9 @@ TEST_F(ScriptDriverTest, AStreamKeepsOnlyTheCommandsNotYetRun) {
   EXPECT_LE(r.mostHeld, 1u);
 }
 
-TEST_F(ScriptDriverTest, MemoryWritesOneLineOfFiguresAndTheDumpHasNone) {
+TEST_F(ScriptDriverTest, StatsWriteOneLineOfFiguresAndTheDumpHasNone) {
   h.Build([] {});
-  const Streamed r = RunStreamed(h, {{"memory"}, {"dump"}});
+  const Streamed r = RunStreamed(h, {{"stats"}, {"dump"}});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   std::istringstream lines(r.out);
   std::string memory, dump;
@@ -260,6 +260,7 @@ TEST_F(ScriptDriverTest, MemoryWritesOneLineOfFiguresAndTheDumpHasNone) {
   const auto m = nlohmann::json::parse(memory);
   EXPECT_TRUE(m["memory"].contains("textRunCacheKiB"));
   EXPECT_TRUE(m["memory"].contains("textures"));
+  EXPECT_TRUE(m["frames"].contains("workMs"));
   // Dumps of two runs of one seed must match, so the run-to-run figures stay out of them.
   EXPECT_FALSE(nlohmann::json::parse(dump).contains("memory"));
 }
