@@ -1,5 +1,9 @@
 #include "platform/core/scene_manager.h"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 
 #include "platform/core/engine.h"
@@ -48,6 +52,11 @@ void SceneManager::Replace(const std::string& name) {
   old.clear();
   active_ = name;
   builders_[name]();
+  // The old scene's memory is free now, scattered between the new scene's: hand whole free pages
+  // back, or a long session's footprint creeps up scene after scene.
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
 }
 
 std::vector<GameObject*> SceneManager::roots() const {
