@@ -32,8 +32,10 @@ std::optional<AppDefault::RewardsData> ArrearBonusStore::Stored() {
   const CipherResult plain = StringCipher::DecryptString(text);
   AppDefault::RewardsData r;
   if (!plain || !r.FromJsonText(plain.value())) {
-    log::Errorf("ArrearBonusStore:Stored => {} unreadable; kept aside under {}_corrupt", Key(), Key());
-    p.SetString(Key() + "_corrupt", text);
+    // Each unreadable value gets its own backup: a second one must not overwrite the first.
+    const std::string backup = GameHelper::FreeCorruptBackupKey(Key());
+    log::Errorf("ArrearBonusStore:Stored => {} unreadable; kept aside under {}", Key(), backup);
+    p.SetString(backup, text);
     p.DeleteKey(Key());
     p.Flush();
     return std::nullopt;

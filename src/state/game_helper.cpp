@@ -73,8 +73,7 @@ int64_t ParseInt64(const std::string& text) {
 // when a fresh one is written.
 void KeepCorrupt(std::string_view key, std::string_view why) {
   PrefStore& p = GameHelper::Prefs();
-  std::string backup = fmt::format("{}_corrupt_{}", key, GameHelper::TimeStamp());
-  for (int n = 2; p.HasKey(backup); ++n) backup = fmt::format("{}_corrupt_{}_{}", key, GameHelper::TimeStamp(), n);
+  const std::string backup = GameHelper::FreeCorruptBackupKey(K(key));
   WritePrefValue(p, backup, ReadPrefValue(p, K(key)));
   p.Flush();
   log::Errorf("GameHelper:ReadRecord => {} could not be read ({}); its value is kept under {} and it counts as absent",
@@ -741,6 +740,14 @@ bool GameHelper::CanShowLevelTutorial(int32_t level) {
 void GameHelper::FinishLevelTutorial(int32_t level) { SetIntFlush(fmt::format("{}{}", KeyTutorialPrefix, level), 1); }
 
 // ---- Misc --------------------------------------------------------------------------------------
+
+std::string GameHelper::FreeCorruptBackupKey(std::string_view key) {
+  PrefStore& p = Prefs();
+  const int64_t stamp = TimeStamp();
+  std::string backup = fmt::format("{}_corrupt_{}", key, stamp);
+  for (int n = 2; p.HasKey(backup); ++n) backup = fmt::format("{}_corrupt_{}_{}", key, stamp, n);
+  return backup;
+}
 
 int64_t GameHelper::TimeStamp() {
   static WallClock fallback;

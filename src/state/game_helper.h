@@ -183,6 +183,9 @@ class GameHelper {
   // ---- Misc ----------------------------------------------------------------------------------
   // Whole seconds since 2020-01-01 00:00 UTC on the game's wall clock.
   static int64_t TimeStamp();
+  // A key no value is stored under yet, for keeping an unreadable value of `key` aside:
+  // "KEY_corrupt_STAMP" (with "_2", "_3"... when one was kept at the same second).
+  static std::string FreeCorruptBackupKey(std::string_view key);
   static bool IsHackModeActive() { return false; }
   static std::string GeneratePlayerUniqueId();
   static void PlayBgMusic();

@@ -1,6 +1,7 @@
 // The game state store on a memory store: first run, write-through, coin/help/level rules, records.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 
@@ -11,6 +12,7 @@
 #include "platform/prefs/memory_pref_store.h"
 #include "platform/time/wall_clock.h"
 #include "state/app_const.h"
+#include "state/arrear_bonus_store.h"
 #include "state/game_helper.h"
 #include "state/server_updates.h"
 #include "state/string_cipher.h"
@@ -357,6 +359,23 @@ TEST_F(GameHelperTest, UnreadableRecordsAreKeptAsideAndCountAsAbsent) {
   EXPECT_EQ(backups["QvMyData"], garbage);
   EXPECT_EQ(backups["QvLevelsData"], notJson);
   EXPECT_EQ(Plain(GameHelper::KeyMyData), GameHelper::MyData->ToJsonText());
+}
+
+TEST_F(GameHelperTest, EachUnreadableArrearValueIsKeptInItsOwnBackup) {
+  Engine engine;
+  engine.wallClock().SetFixed(1577836800.0 + 60);
+  Launch();
+  // Two bad values within the same second: the second backup must not overwrite the first.
+  for (const std::string bad : {"first garbage", "second garbage"}) {
+    store->SetString(std::string(ArrearBonusStore::KeyArrearBonus), bad);
+    EXPECT_FALSE(ArrearBonusStore::Stored());
+    EXPECT_FALSE(store->HasKey(std::string(ArrearBonusStore::KeyArrearBonus)));
+  }
+  std::vector<std::string> kept;
+  for (const std::string& k : store->Keys())
+    if (k.rfind("QvArrearBonus_corrupt", 0) == 0) kept.push_back(store->GetString(k));
+  std::sort(kept.begin(), kept.end());
+  EXPECT_EQ(kept, (std::vector<std::string>{"first garbage", "second garbage"}));
 }
 
 TEST_F(GameHelperTest, AutomationDumpAndTimeStampFollowTheEngine) {
