@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <cctype>
 #include <system_error>
 
 #include <fmt/format.h>
@@ -29,6 +30,19 @@ bool IsDamagedContent(int rc) {
     default:
       return false;
   }
+}
+
+// "file:PATH?immutable=1" with every byte of the path that a URI could read otherwise escaped.
+std::string ImmutableUri(const std::filesystem::path& path) {
+  const std::string p = std::filesystem::absolute(path).string();
+  std::string uri = "file:";
+  for (unsigned char c : p) {
+    if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~')
+      uri += static_cast<char>(c);
+    else
+      uri += fmt::format("%{:02X}", c);
+  }
+  return uri + "?immutable=1";
 }
 
 // The journal files SQLite keeps beside the store.
@@ -107,8 +121,23 @@ void SqlitePrefStore::OpenReadOnly() {
 }
 
 bool SqlitePrefStore::TryOpenReadOnly(std::string* why) {
+  if (TryOpenReadOnlyAs(path_.string(), SQLITE_OPEN_READONLY, why)) return true;
+  // Even reading a WAL store wants its shared-memory file, which a full disk cannot give. When no
+  // journal holds anything newer (the last run closed the store), the file alone is the whole store
+  // and can be read as a file that does not change.
+  std::error_code ec;
+  const std::filesystem::path wal = path_.string() + "-wal";
+  if (std::filesystem::exists(wal, ec) && std::filesystem::file_size(wal, ec) > 0) return false;
+  if (ec) return false;
+  std::string second;
+  if (!TryOpenReadOnlyAs(ImmutableUri(path_), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, &second)) return false;
+  log::Warnf("SqlitePrefStore:Open => '{}' is read as it stands on disk ({})", path_.string(), *why);
+  return true;
+}
+
+bool SqlitePrefStore::TryOpenReadOnlyAs(const std::string& name, int flags, std::string* why) {
   Close();
-  int rc = sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READONLY, nullptr);
+  int rc = sqlite3_open_v2(name.c_str(), &db_, flags, nullptr);
   if (rc != SQLITE_OK) {
     *why = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
     return false;

@@ -69,6 +69,7 @@ class SqlitePrefStore : public PrefStore {
   bool OpenFile();
   bool TryOpen(int* rc, std::string* why);
   bool TryOpenReadOnly(std::string* why);
+  bool TryOpenReadOnlyAs(const std::string& name, int flags, std::string* why);
   bool CheckOrCreateSchema(bool create, int* rc, std::string* why, bool* empty);
   void MoveAside(const std::string& why);
   void MoveAsideBadSideFiles();

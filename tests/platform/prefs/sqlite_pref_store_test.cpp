@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -354,6 +355,38 @@ TEST_F(SqlitePrefStoreTest, ReadOnlyOpeningChangesNothing) {
     EXPECT_NE(s.writeError().find("read-only"), std::string::npos);
   }
   EXPECT_EQ(ReadAll(file_), before);
+}
+
+// A disk with no room for a single new byte (files may not grow, as on a full disk): the store's
+// journals cannot be made, yet the player's closed store still reads, as it was, read-only.
+TEST_F(SqlitePrefStoreTest, AFullDiskStillShowsTheClosedStoreReadOnly) {
+  {
+    SqlitePrefStore s(file_);
+    s.SetString("level", "48");
+    s.Flush();
+  }
+  ASSERT_FALSE(fs::exists(file_.string() + "-wal"));  // closed: everything is in the file itself
+  const std::string before = ReadAll(file_);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails with EFBIG instead of ending us
+    const rlimit none{0, 0};
+    setrlimit(RLIMIT_FSIZE, &none);
+    SqlitePrefStore s(file_);
+    s.SetString("level", "49");
+    s.Flush();
+    const int code = s.GetString("level") == "48" ? 0 : 10;
+    _exit(code + (s.readOnly() ? 0 : 20) + (s.writeError().empty() ? 40 : 0));
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "10: the stored value was not read, 20: not read-only, 40: no write error";
+  EXPECT_EQ(ReadAll(file_), before);
+  SqlitePrefStore again(file_);  // room again: the same store, writable
+  EXPECT_EQ(again.GetString("level"), "48");
+  EXPECT_FALSE(again.readOnly());
 }
 
 // A child streams writes and flushes and reports each flushed counter through a pipe; it is killed
