@@ -31,7 +31,10 @@ namespace qv {
 namespace {
 
 constexpr float kPanelW = 980, kPanelH = 1420;
-constexpr float kWheelSize = 760;
+constexpr float kWheelSize = 720;
+constexpr float kWheelY = 20;
+// The frame's art is drawn around a wheel of 800 pixels.
+constexpr float kFrameScale = kWheelSize / 800;
 constexpr float kLabelRadius = 0.4f * kWheelSize / 2;
 
 GameObject* BuildWheel(GameObject* parent) {
@@ -46,21 +49,8 @@ GameObject* BuildWheel(GameObject* parent) {
   popup->goTotalCoins = bar->gameObject();
   popup->txtTotalCoins = UiSkin::Text("txtTotalCoins", bar->gameObject(), "0", {30, 2}, {240, 80}, 56, UiSkin::kTextLight);
 
-  // The wheel turns under the fixed pointer at its top; the slice labels ride on it.
-  GameObject* holder = UiSkin::Rect("goWheelContainer", view, {0, 40}, {kWheelSize, kWheelSize})->gameObject();
-  SkeletonClipCreator* frame = nullptr;
-  {
-    GameObject* go = UiSkin::Rect("clipWheelAnims", holder, {0, 0}, {10, 10})->gameObject();
-    frame = go->AddComponent<SkeletonClipCreator>();
-    frame->AssetName = "wheel_frame";
-    frame->FullPath = "Resources/Animations/";
-    frame->SeqName = "";
-    frame->Scale = {1.0f, 1.0f};
-    frame->SpriteLayerName = "Popup";
-    frame->SpriteLayerValue = 1;
-    frame->Loop = true;
-    popup->clipWheelAnims = frame;
-  }
+  // The wheel turns under its frame (a ring of bulbs with the pointer), which stays still.
+  GameObject* holder = UiSkin::Rect("goWheelContainer", view, {0, kWheelY}, {kWheelSize, kWheelSize})->gameObject();
   Image* wheel = UiSkin::Picture("imgWheel", holder, "Images/Wheel/wheel", {0, 0}, {kWheelSize, kWheelSize});
   popup->wSpin = wheel->gameObject()->AddComponent<WheelSpin>();
   popup->wSpin->animationCurves = WheelSpin::DefaultCurves();
@@ -71,8 +61,23 @@ GameObject* BuildWheel(GameObject* parent) {
     l->gameObject()->SetLocalRotation(-static_cast<float>(i) * 45.0f);
     popup->labelWheelValues.push_back(l);
   }
+  GameObject* frameGo = UiSkin::Rect("clipWheelAnims", holder, {0, 0}, {10, 10})->gameObject();
+  auto* frame = frameGo->AddComponent<SkeletonClipCreator>();
+  frame->AssetName = "wheel_frame";
+  frame->FullPath = "Resources/Animations/";
+  frame->SeqName = "";
+  frame->Scale = {kFrameScale, kFrameScale};
+  // Sorted with the popup layer itself: the frame draws over the wheel in tree order and a popup
+  // opened over the wheel (the prize) still covers it.
+  frame->SpriteLayerName = "Popup";
+  frame->SpriteLayerValue = AppPopupsManager::kLayerOrder;
+  frame->Loop = true;
+  frame->LoadAnimation();
+  popup->clipWheelAnims = frame;
+  // The frame carries the pointer; a plain one stands in when the frame cannot be loaded.
   Image* pointer = UiSkin::Picture("imgPointer", holder, "Images/Wheel/wheel_pointer", {0, kWheelSize / 2 + 10}, {100, 125});
   pointer->preserveAspect = true;
+  pointer->gameObject()->SetActive(frame->GetAnimationClipObj() == nullptr);
 
   popup->btnClose = BoardPopupSkin::IconButton("btnClose", view, "Images/UI/btn_close", {kPanelW / 2 - 70, kPanelH / 2 - 40}, 120);
   popup->btnSpinWithAd = BoardPopupSkin::KeyButton("btnSpinWithAd", view, "Images/UI/btn_video", {-220, -520},
