@@ -37,6 +37,13 @@ Button* KeyButton(const std::string& name, GameObject* parent, std::string_view 
   return b;
 }
 
+Vec2 VideoButtonRoom(float width) {
+  // The picture's left border (150 pixels, drawn unscaled) holds the icon; its right edge keeps
+  // 36 pixels of rim and shadow.
+  const float left = -width / 2 + 150, right = width / 2 - 36;
+  return {(left + right) / 2, right - left};
+}
+
 Button* IconButton(const std::string& name, GameObject* parent, std::string_view picture, Vec2 pos, float size) {
   Button* b = UiSkin::CaptionButton(name, parent, picture, pos, {size, size}, "");
   if (auto* img = b->gameObject()->GetComponent<Image>()) img->preserveAspect = true;

@@ -28,6 +28,8 @@ namespace {
 constexpr float kPanelW = 980, kPanelH = 1560;
 constexpr Vec2 kTile{230, 270};
 constexpr float kTickSeconds = 0.75f;
+constexpr Vec2 kButton{420, 150};
+constexpr float kButtonX = 225, kButtonY = -kPanelH / 2 + 130;
 
 DailyBonusDayView* BuildDay(GameObject* parent, const std::string& name, Vec2 pos, Vec2 size) {
   Image* bg = UiSkin::Picture(name, parent, "Images/UI/day_inactive", pos, size);
@@ -70,21 +72,26 @@ GameObject* BuildDailyBonus(GameObject* parent) {
     rt->SetAnchoredPosition({0, -20});
   popup->goBigDayPanel->SetActive(false);
 
-  popup->btnCollect = BoardPopupSkin::KeyButton("btnCollect", view, "Images/UI/btn_primary", {-220, -kPanelH / 2 + 130},
-                                                {400, 150}, "generic_btn_collect", 54);
+  popup->btnCollect = BoardPopupSkin::KeyButton("btnCollect", view, "Images/UI/btn_primary", {-kButtonX, kButtonY},
+                                                kButton, "generic_btn_collect", 54);
+  // The video button's picture carries its icon; the caption and the amount share the room right of it.
   popup->btnCollectWithAd = BoardPopupSkin::KeyButton("btnCollectWithAd", view, "Images/UI/btn_video",
-                                                      {220, -kPanelH / 2 + 130}, {400, 150}, "popup_daily_bonus_collect_x3", 40);
+                                                      {kButtonX, kButtonY}, kButton, "popup_daily_bonus_collect_x3", 40);
+  const Vec2 room = BoardPopupSkin::VideoButtonRoom(kButton.x);
   if (auto* cap = popup->btnCollectWithAd->gameObject()->Find("txtCaption"))
     if (auto* rt = cap->GetComponent<RectTransform>()) {
-      rt->SetAnchoredPosition({20, 26});
-      rt->SetSizeDelta({300, 56});
+      rt->SetAnchoredPosition({room.x, 26});
+      rt->SetSizeDelta({room.y - 10, 52});
     }
-  Image* video = UiSkin::Picture("imgVideo", popup->btnCollectWithAd->gameObject(), "Images/Common/icon_video", {-150, 6},
-                                 {70, 70});
-  video->preserveAspect = true;
-  popup->txtRewardByAd = UiSkin::Text("txtRewardByAd", popup->btnCollectWithAd->gameObject(), "", {0, -24}, {200, 56},
-                                      44, UiSkin::kTextLight);
-  Image* coin = UiSkin::Picture("imgCoin", popup->btnCollectWithAd->gameObject(), "Images/Common/coin", {130, -24}, {50, 50});
+  // The amount and its coin, centred together for a three- or four-digit amount.
+  constexpr float kCoin = 48;
+  const float coinX = room.x + 46;
+  const float amountRight = coinX - kCoin / 2 - 10, amountLeft = room.x - room.y / 2;
+  popup->txtRewardByAd = UiSkin::Text("txtRewardByAd", popup->btnCollectWithAd->gameObject(), "",
+                                      {(amountLeft + amountRight) / 2, -24}, {amountRight - amountLeft, 56}, 44,
+                                      UiSkin::kTextLight, TextAnchor::MiddleRight);
+  Image* coin = UiSkin::Picture("imgCoin", popup->btnCollectWithAd->gameObject(), "Images/Common/coin", {coinX, -24},
+                                {kCoin, kCoin});
   coin->preserveAspect = true;
   return root;
 }
@@ -136,9 +143,9 @@ void DailyBonusDayView::SetInactive(std::function<void()> completion) {
 }
 
 void DailyBonusDayView::SetReadyToCollect(std::function<void()> completion) {
-  if (txtDayLabel) txtDayLabel->color = Color::White();
+  if (txtDayLabel) txtDayLabel->color = colorActiveText;
   if (imgDayBg) UiSkin::SetPicture(imgDayBg, "Images/UI/day_active");
-  if (rewardViews[0]) rewardViews[0]->UpdateRewardTextColor(Color::White(), true);
+  if (rewardViews[0]) rewardViews[0]->UpdateRewardTextColor(colorActiveText, true);
   ToggleGreenTickVisibility(false, false, std::move(completion));
 }
 

@@ -50,6 +50,8 @@ class DailyBonusDayView : public Component {
   std::array<DailyBonusRewardView*, 1> rewardViews{};
   Color colorBrown{0.49f, 0.29f, 0.09f, 1};
   Color colorDarkGray{0.3f, 0.3f, 0.32f, 1};
+  // Texts on today's orange tile: white would not read on it.
+  Color colorActiveText{0.42f, 0.17f, 0.02f, 1};
 
  private:
   AppDefault::DayTask _data;
