@@ -77,12 +77,8 @@ GameObject* BuildDailyBonus(GameObject* parent) {
   // The video button's picture carries its icon; the caption and the amount share the room right of it.
   popup->btnCollectWithAd = BoardPopupSkin::KeyButton("btnCollectWithAd", view, "Images/UI/btn_video",
                                                       {kButtonX, kButtonY}, kButton, "popup_daily_bonus_collect_x3", 40);
-  const Vec2 room = BoardPopupSkin::VideoButtonRoom(kButton.x);
-  if (auto* cap = popup->btnCollectWithAd->gameObject()->Find("txtCaption"))
-    if (auto* rt = cap->GetComponent<RectTransform>()) {
-      rt->SetAnchoredPosition({room.x, 26});
-      rt->SetSizeDelta({room.y - 10, 52});
-    }
+  BoardPopupSkin::PlaceVideoCaption(popup->btnCollectWithAd, 26, 52);
+  const Vec2 room = BoardPopupSkin::VideoButtonRoom(popup->btnCollectWithAd);
   // The amount and its coin, centred together for a three- or four-digit amount.
   constexpr float kCoin = 48;
   const float coinX = room.x + 46;

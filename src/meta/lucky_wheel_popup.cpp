@@ -82,23 +82,18 @@ GameObject* BuildWheel(GameObject* parent) {
   popup->btnClose = BoardPopupSkin::IconButton("btnClose", view, "Images/UI/btn_close", {kPanelW / 2 - 70, kPanelH / 2 - 40}, 120);
   popup->btnSpinWithAd = BoardPopupSkin::KeyButton("btnSpinWithAd", view, "Images/UI/btn_video", {-220, -520},
                                                    {400, 150}, "popup_wheel_free_spin", 50);
-  if (auto* cap = popup->btnSpinWithAd->gameObject()->Find("txtCaption"))
-    if (auto* rt = cap->GetComponent<RectTransform>()) {
-      rt->SetAnchoredPosition({30, 6});
-      rt->SetSizeDelta({260, 90});
-    }
-  Image* video = UiSkin::Picture("imgVideo", popup->btnSpinWithAd->gameObject(), "Images/Common/icon_video", {-140, 6}, {80, 80});
-  video->preserveAspect = true;
+  BoardPopupSkin::PlaceVideoCaption(popup->btnSpinWithAd, 6, 90);  // right of the icon its picture draws
   popup->btnSpinWithCoins = BoardPopupSkin::KeyButton("btnSpinWithCoins", view, "Images/UI/btn_primary", {220, -520},
                                                       {400, 150}, "popup_wheel_spin", 50);
   if (auto* cap = popup->btnSpinWithCoins->gameObject()->Find("txtCaption"))
     if (auto* rt = cap->GetComponent<RectTransform>()) {
-      rt->SetAnchoredPosition({-50, 6});
-      rt->SetSizeDelta({200, 90});
+      rt->SetAnchoredPosition({-75, 6});
+      rt->SetSizeDelta({170, 90});
     }
-  popup->txtSpinWithCoins = UiSkin::Text("txtSpinWithCoins", popup->btnSpinWithCoins->gameObject(), "50", {90, 6},
-                                         {90, 80}, 50, UiSkin::kTextLight);
-  Image* coin = UiSkin::Picture("imgCoin", popup->btnSpinWithCoins->gameObject(), "Images/Common/coin", {155, 6}, {60, 60});
+  // The price and its coin stay inside the button's rounded end.
+  popup->txtSpinWithCoins = UiSkin::Text("txtSpinWithCoins", popup->btnSpinWithCoins->gameObject(), "50", {48, 6},
+                                         {80, 80}, 50, UiSkin::kTextLight, TextAnchor::MiddleRight);
+  Image* coin = UiSkin::Picture("imgCoin", popup->btnSpinWithCoins->gameObject(), "Images/Common/coin", {130, 6}, {56, 56});
   coin->preserveAspect = true;
   return root;
 }
