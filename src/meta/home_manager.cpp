@@ -66,12 +66,15 @@ constexpr float kLevelsButtonBottom = kLevelsY - kLevelsH / 2;
 
 RectTransform* RectOf(Component* c) { return c->gameObject()->GetComponent<RectTransform>(); }
 
+// Captions under the side buttons keep a margin from the screen's edge.
+constexpr Vec2 kSideCaption{210, 56};
+
 // A round side button with its caption under it.
 Button* SideButton(const std::string& name, GameObject* parent, const char* picture, Vec2 pos, const std::string& key) {
   GameObject* holder = UiSkin::Rect(name + "Holder", parent, pos, {200, 230})->gameObject();
   Button* b = BoardPopupSkin::IconButton(name, holder, picture, {0, 20}, 170);
   if (!key.empty()) {
-    Label* cap = BoardPopupSkin::KeyText("txtCaption", b->gameObject(), key, {0, -100}, {230, 56}, 38, true);
+    Label* cap = BoardPopupSkin::KeyText("txtCaption", b->gameObject(), key, {0, -100}, kSideCaption, 38, true);
     cap->color = Color::White();
   }
   return b;
@@ -142,8 +145,8 @@ HomeManager* HomeManager::Build() {
   UiSkin::Text("txtAds", m->btnRemoveAd->gameObject(), "ADS", {0, 4}, {120, 60}, 44, UiSkin::kTextLight);
   m->btnWheel = SideButton("btnWheel", right->gameObject(), "Images/UI/btn_wheel", {0, 150}, "");
   m->txtWheelCaption = BoardPopupSkin::KeyText("txtCaption", m->btnWheel->gameObject(), "ui_home_wheel", {0, -100},
-                                               {230, 56}, 38, true);
-  Label* timer = UiSkin::Text("timerTxtWheelSpin", m->btnWheel->gameObject(), "", {0, -100}, {230, 56}, 38,
+                                               kSideCaption, 38, true);
+  Label* timer = UiSkin::Text("timerTxtWheelSpin", m->btnWheel->gameObject(), "", {0, -100}, kSideCaption, 38,
                               UiSkin::kTextLight);
   m->timerTxtWheelSpin = timer->gameObject()->AddComponent<TimerTextView>();
   m->timerTxtWheelSpin->textPro = timer;
