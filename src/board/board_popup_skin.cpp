@@ -37,6 +37,25 @@ Button* KeyButton(const std::string& name, GameObject* parent, std::string_view 
   return b;
 }
 
+Vec2 VideoButtonRoom(const Button* button) {
+  const Image* img = button->gameObject()->GetComponent<Image>();
+  const RectTransform* rt = button->gameObject()->GetComponent<RectTransform>();
+  const float width = rt ? rt->sizeDelta().x : 0;
+  const float mul = img && img->pixelsPerUnitMultiplier > 0 ? img->pixelsPerUnitMultiplier : 1;
+  // The left border holds the icon; the right one keeps 36 picture pixels of rim and shadow.
+  const float left = -width / 2 + (img ? img->border.left : 0) / mul, right = width / 2 - 36 / mul;
+  return {(left + right) / 2, right - left};
+}
+
+void PlaceVideoCaption(Button* button, float y, float height) {
+  GameObject* cap = button->gameObject()->Find("txtCaption");
+  RectTransform* rt = cap ? cap->GetComponent<RectTransform>() : nullptr;
+  if (!rt) return;
+  const Vec2 room = VideoButtonRoom(button);
+  rt->SetAnchoredPosition({room.x, y});
+  rt->SetSizeDelta({room.y - 10, height});
+}
+
 Button* IconButton(const std::string& name, GameObject* parent, std::string_view picture, Vec2 pos, float size) {
   Button* b = UiSkin::CaptionButton(name, parent, picture, pos, {size, size}, "");
   if (auto* img = b->gameObject()->GetComponent<Image>()) img->preserveAspect = true;

@@ -23,6 +23,11 @@ Label* Ribbon(GameObject* panel, std::string_view picture, float panelHeight, co
 // A button with a white caption bound to `key`.
 Button* KeyButton(const std::string& name, GameObject* parent, std::string_view picture, Vec2 pos, Vec2 size,
                   const std::string& key, float fontSize = 60);
+// The room a video button (Images/UI/btn_video, whose picture draws the video icon in its left
+// border) leaves for its captions: x of the room's centre and its width.
+Vec2 VideoButtonRoom(const Button* button);
+// Moves a video button's caption into that room, its middle `y` above the button's, `height` tall.
+void PlaceVideoCaption(Button* button, float y, float height);
 // A round icon button (pictures of Images/UI) without a caption.
 Button* IconButton(const std::string& name, GameObject* parent, std::string_view picture, Vec2 pos, float size);
 // A label bound to a localised entry.

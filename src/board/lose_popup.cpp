@@ -58,6 +58,7 @@ GameObject* BuildLose(GameObject* parent) {
                                          {120, 80}, 52, UiSkin::kTextLight);
   popup->btnContinueAd = BoardPopupSkin::KeyButton("btnContinueAd", popup->goOutOfBox, "Images/UI/btn_video",
                                                    {0, -170}, {560, 150}, "generic_btn_continue", 56);
+  BoardPopupSkin::PlaceVideoCaption(popup->btnContinueAd, 6, 100);  // right of the icon its picture draws
   popup->btnCloseOutOfBox = BoardPopupSkin::KeyButton("btnCloseOutOfBox", popup->goOutOfBox, "Images/UI/btn_red",
                                                       {0, -330}, {400, 120}, "popup_lose_give_up", 50);
 

@@ -54,15 +54,12 @@ GameObject* BuildChapterUnlock(GameObject* parent) {
 
   popup->btnCollectWithAd = BoardPopupSkin::KeyButton("btnCollectWithAd", view, "Images/UI/btn_video", {205, -360},
                                                       {380, 170}, "popup_chapter_unlock_collect_x2", 44);
-  if (auto* rt = popup->btnCollectWithAd->gameObject()->Find("txtCaption")->GetComponent<RectTransform>()) {
-    rt->SetAnchoredPosition({25, 30});
-    rt->SetSizeDelta({270, 60});
-  }
-  UiSkin::Picture("imgVideo", popup->btnCollectWithAd->gameObject(), "Images/Common/icon_video", {-140, 30}, {64, 64})
-      ->preserveAspect = true;
-  popup->txtRewardWithAd = UiSkin::Text("txtRewardWithAd", popup->btnCollectWithAd->gameObject(), "500", {-20, -28},
-                                        {160, 56}, 48, UiSkin::kTextLight);
-  UiSkin::Picture("imgCoin", popup->btnCollectWithAd->gameObject(), "Images/Common/coin", {80, -28}, {50, 50})
+  // The caption and the amount share the room right of the icon the button's picture draws.
+  BoardPopupSkin::PlaceVideoCaption(popup->btnCollectWithAd, 30, 60);
+  const Vec2 room = BoardPopupSkin::VideoButtonRoom(popup->btnCollectWithAd);
+  popup->txtRewardWithAd = UiSkin::Text("txtRewardWithAd", popup->btnCollectWithAd->gameObject(), "500",
+                                        {room.x - 35, -28}, {120, 56}, 48, UiSkin::kTextLight, TextAnchor::MiddleRight);
+  UiSkin::Picture("imgCoin", popup->btnCollectWithAd->gameObject(), "Images/Common/coin", {room.x + 60, -28}, {50, 50})
       ->preserveAspect = true;
   return root;
 }

@@ -28,6 +28,11 @@ namespace {
 constexpr float kPanelW = 980, kPanelH = 1560;
 constexpr Vec2 kTile{230, 270};
 constexpr float kTickSeconds = 0.75f;
+constexpr Vec2 kButton{420, 150};
+// The nine days with the wide tile of day 10 on under them: high enough for both, clear of a
+// two-line text above.
+constexpr float kGridYWithBigDay = 110;
+constexpr float kButtonX = 225, kButtonY = -kPanelH / 2 + 130;
 
 DailyBonusDayView* BuildDay(GameObject* parent, const std::string& name, Vec2 pos, Vec2 size) {
   Image* bg = UiSkin::Picture(name, parent, "Images/UI/day_inactive", pos, size);
@@ -58,33 +63,49 @@ GameObject* BuildDailyBonus(GameObject* parent) {
   BoardPopupSkin::Ribbon(view, "Images/UI/ribbon_green", kPanelH, "popup_daily_bonus_title");
   Label* body = BoardPopupSkin::KeyText("txtBody", view, "popup_daily_bonus_body", {0, kPanelH / 2 - 170}, {840, 110}, 44);
   body->SetWrap(true);
-  GameObject* grid = UiSkin::Rect("goContent", view, {0, 150}, {kPanelW - 100, 860})->gameObject();
+  GameObject* grid = UiSkin::Rect("goContent", view, {0, kGridYWithBigDay}, {kPanelW - 100, 860})->gameObject();
   for (int i = 0; i < 9; ++i) {
     const float x = static_cast<float>(i % 3 - 1) * (kTile.x + 30);
     const float y = static_cast<float>(1 - i / 3) * (kTile.y + 18);
     popup->dayViews[static_cast<size_t>(i)] = BuildDay(grid, "day" + std::to_string(i + 1), {x, y}, kTile);
   }
-  popup->goBigDayPanel = UiSkin::Rect("goBigDayPanel", view, {0, -380}, {760, 200})->gameObject();
+  popup->goBigDayPanel = UiSkin::Rect("goBigDayPanel", view, {0, -420}, {760, 200})->gameObject();
   popup->bigDayView = BuildDay(popup->goBigDayPanel, "bigDay", {0, 0}, {720, 190});
-  if (auto* rt = popup->bigDayView->rewardViews[0]->gameObject()->GetComponent<RectTransform>())
-    rt->SetAnchoredPosition({0, -20});
+  // The wide tile reads in one row: the day on the left, then the coin and the amount.
+  auto place = [](Component* c, Vec2 pos, Vec2 size) {
+    if (auto* rt = c ? c->gameObject()->GetComponent<RectTransform>() : nullptr) {
+      rt->SetAnchoredPosition(pos);
+      rt->SetSizeDelta(size);
+    }
+  };
+  DailyBonusRewardView* bigReward = popup->bigDayView->rewardViews[0];
+  place(popup->bigDayView->txtDayLabel, {-190, 8}, {280, 80});
+  place(bigReward, {130, 8}, {400, 140});
+  place(bigReward->imgReward, {-70, 0}, {110, 110});
+  place(bigReward->txtRewardValue, {70, 0}, {160, 80});
+  place(popup->bigDayView->imgGreenTick, {130, 8}, {130, 130});
+  for (Label* l : {popup->bigDayView->txtDayLabel, bigReward->txtRewardValue}) {
+    l->SetFontSize(54);
+    l->SetAutoSize(true, 32, 54);
+  }
   popup->goBigDayPanel->SetActive(false);
 
-  popup->btnCollect = BoardPopupSkin::KeyButton("btnCollect", view, "Images/UI/btn_primary", {-220, -kPanelH / 2 + 130},
-                                                {400, 150}, "generic_btn_collect", 54);
+  popup->btnCollect = BoardPopupSkin::KeyButton("btnCollect", view, "Images/UI/btn_primary", {-kButtonX, kButtonY},
+                                                kButton, "generic_btn_collect", 54);
+  // The video button's picture carries its icon; the caption and the amount share the room right of it.
   popup->btnCollectWithAd = BoardPopupSkin::KeyButton("btnCollectWithAd", view, "Images/UI/btn_video",
-                                                      {220, -kPanelH / 2 + 130}, {400, 150}, "popup_daily_bonus_collect_x3", 40);
-  if (auto* cap = popup->btnCollectWithAd->gameObject()->Find("txtCaption"))
-    if (auto* rt = cap->GetComponent<RectTransform>()) {
-      rt->SetAnchoredPosition({20, 26});
-      rt->SetSizeDelta({300, 56});
-    }
-  Image* video = UiSkin::Picture("imgVideo", popup->btnCollectWithAd->gameObject(), "Images/Common/icon_video", {-150, 6},
-                                 {70, 70});
-  video->preserveAspect = true;
-  popup->txtRewardByAd = UiSkin::Text("txtRewardByAd", popup->btnCollectWithAd->gameObject(), "", {0, -24}, {200, 56},
-                                      44, UiSkin::kTextLight);
-  Image* coin = UiSkin::Picture("imgCoin", popup->btnCollectWithAd->gameObject(), "Images/Common/coin", {130, -24}, {50, 50});
+                                                      {kButtonX, kButtonY}, kButton, "popup_daily_bonus_collect_x3", 40);
+  BoardPopupSkin::PlaceVideoCaption(popup->btnCollectWithAd, 26, 52);
+  const Vec2 room = BoardPopupSkin::VideoButtonRoom(popup->btnCollectWithAd);
+  // The amount and its coin, centred together for a three- or four-digit amount.
+  constexpr float kCoin = 48;
+  const float coinX = room.x + 46;
+  const float amountRight = coinX - kCoin / 2 - 10, amountLeft = room.x - room.y / 2;
+  popup->txtRewardByAd = UiSkin::Text("txtRewardByAd", popup->btnCollectWithAd->gameObject(), "",
+                                      {(amountLeft + amountRight) / 2, -24}, {amountRight - amountLeft, 56}, 44,
+                                      UiSkin::kTextLight, TextAnchor::MiddleRight);
+  Image* coin = UiSkin::Picture("imgCoin", popup->btnCollectWithAd->gameObject(), "Images/Common/coin", {coinX, -24},
+                                {kCoin, kCoin});
   coin->preserveAspect = true;
   return root;
 }
@@ -136,14 +157,14 @@ void DailyBonusDayView::SetInactive(std::function<void()> completion) {
 }
 
 void DailyBonusDayView::SetReadyToCollect(std::function<void()> completion) {
-  if (txtDayLabel) txtDayLabel->color = Color::White();
+  if (txtDayLabel) txtDayLabel->color = colorActiveText;
   if (imgDayBg) UiSkin::SetPicture(imgDayBg, "Images/UI/day_active");
-  if (rewardViews[0]) rewardViews[0]->UpdateRewardTextColor(Color::White(), true);
+  if (rewardViews[0]) rewardViews[0]->UpdateRewardTextColor(colorActiveText, true);
   ToggleGreenTickVisibility(false, false, std::move(completion));
 }
 
 void DailyBonusDayView::SetCollected(std::function<void()> completion) {
-  if (txtDayLabel) txtDayLabel->color = Color::White();
+  if (txtDayLabel) txtDayLabel->color = colorCollectedText;
   if (imgDayBg) UiSkin::SetPicture(imgDayBg, "Images/UI/day_collected");
   if (rewardViews[0]) rewardViews[0]->UpdateRewardTextColor(colorBrown, false);
   ToggleGreenTickVisibility(true, false, std::move(completion));
@@ -184,7 +205,7 @@ void DailyBonusPopup::Layout(bool bigDay) {
   if (goBigDayPanel) goBigDayPanel->SetActive(bigDay);
   // Without the big tile the nine days stand lower, between the text and the buttons.
   if (GameObject* grid = goPopupView ? goPopupView->Find("goContent") : nullptr)
-    if (auto* rt = grid->GetComponent<RectTransform>()) rt->SetAnchoredPosition({0, bigDay ? 150.f : 60.f});
+    if (auto* rt = grid->GetComponent<RectTransform>()) rt->SetAnchoredPosition({0, bigDay ? kGridYWithBigDay : 60.f});
 }
 
 void DailyBonusPopup::ShowPopup(std::function<void()> completion) {

@@ -50,6 +50,10 @@ class DailyBonusDayView : public Component {
   std::array<DailyBonusRewardView*, 1> rewardViews{};
   Color colorBrown{0.49f, 0.29f, 0.09f, 1};
   Color colorDarkGray{0.3f, 0.3f, 0.32f, 1};
+  // Day titles on today's orange tile and on the light green of a collected one: white would not
+  // read on them.
+  Color colorActiveText{0.42f, 0.17f, 0.02f, 1};
+  Color colorCollectedText{0.07f, 0.3f, 0.09f, 1};
 
  private:
   AppDefault::DayTask _data;

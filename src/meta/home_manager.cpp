@@ -7,6 +7,7 @@
 #include "board/board_popup_skin.h"
 #include "board/board_services.h"
 #include "board/game_board_manager.h"
+#include "board/game_board_scene.h"
 #include "board/reward_popup.h"
 #include "frame/app_delegate.h"
 #include "frame/app_events_listener.h"
@@ -44,6 +45,7 @@
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/ui_tweens.h"
 #include "state/app_const.h"
+#include "state/app_helper.h"
 #include "state/game_helper.h"
 
 namespace qv {
@@ -57,14 +59,22 @@ RectTransform* Anchored(RectTransform* rt, Vec2 anchor, Vec2 pos) {
   return rt;
 }
 
+// The level-list button, lowest of the bottom group: its middle above the screen's bottom and its
+// height; the gap it keeps above a banner.
+constexpr float kLevelsY = 200, kLevelsH = 160, kBannerGap = 12;
+constexpr float kLevelsButtonBottom = kLevelsY - kLevelsH / 2;
+
 RectTransform* RectOf(Component* c) { return c->gameObject()->GetComponent<RectTransform>(); }
+
+// Captions under the side buttons keep a margin from the screen's edge.
+constexpr Vec2 kSideCaption{210, 56};
 
 // A round side button with its caption under it.
 Button* SideButton(const std::string& name, GameObject* parent, const char* picture, Vec2 pos, const std::string& key) {
   GameObject* holder = UiSkin::Rect(name + "Holder", parent, pos, {200, 230})->gameObject();
   Button* b = BoardPopupSkin::IconButton(name, holder, picture, {0, 20}, 170);
   if (!key.empty()) {
-    Label* cap = BoardPopupSkin::KeyText("txtCaption", b->gameObject(), key, {0, -100}, {230, 56}, 38, true);
+    Label* cap = BoardPopupSkin::KeyText("txtCaption", b->gameObject(), key, {0, -100}, kSideCaption, 38, true);
     cap->color = Color::White();
   }
   return b;
@@ -135,8 +145,8 @@ HomeManager* HomeManager::Build() {
   UiSkin::Text("txtAds", m->btnRemoveAd->gameObject(), "ADS", {0, 4}, {120, 60}, 44, UiSkin::kTextLight);
   m->btnWheel = SideButton("btnWheel", right->gameObject(), "Images/UI/btn_wheel", {0, 150}, "");
   m->txtWheelCaption = BoardPopupSkin::KeyText("txtCaption", m->btnWheel->gameObject(), "ui_home_wheel", {0, -100},
-                                               {230, 56}, 38, true);
-  Label* timer = UiSkin::Text("timerTxtWheelSpin", m->btnWheel->gameObject(), "", {0, -100}, {230, 56}, 38,
+                                               kSideCaption, 38, true);
+  Label* timer = UiSkin::Text("timerTxtWheelSpin", m->btnWheel->gameObject(), "", {0, -100}, kSideCaption, 38,
                               UiSkin::kTextLight);
   m->timerTxtWheelSpin = timer->gameObject()->AddComponent<TimerTextView>();
   m->timerTxtWheelSpin->textPro = timer;
@@ -151,21 +161,23 @@ HomeManager* HomeManager::Build() {
   bottom->SetAnchors({0, 0}, {1, 0});
   bottom->SetPivot({0.5f, 0});
   bottom->SetSizeDelta({0, 760});
+  m->goBottom_ = bottom;
   m->btnRewardVideoAd = BoardPopupSkin::KeyButton("btnRewardVideoAd", bottom->gameObject(), "Images/UI/btn_video",
                                                   {0, 0}, {360, 130}, "", 50);
   Anchored(RectOf(m->btnRewardVideoAd), {0.5f, 0}, {0, 640});
-  UiSkin::Picture("imgVideo", m->btnRewardVideoAd->gameObject(), "Images/Common/icon_video", {-110, 6}, {76, 76})
+  // The amount and its coin right of the icon the button's picture draws.
+  const Vec2 room = BoardPopupSkin::VideoButtonRoom(m->btnRewardVideoAd);
+  m->txtRewardAdCoins = UiSkin::Text("txtRewardAdCoins", m->btnRewardVideoAd->gameObject(), "+100",
+                                     {room.x - 38, 6}, {130, 70}, 50, UiSkin::kTextLight, TextAnchor::MiddleRight);
+  UiSkin::Picture("imgCoin", m->btnRewardVideoAd->gameObject(), "Images/Common/coin", {room.x + 60, 6}, {56, 56})
       ->preserveAspect = true;
-  m->txtRewardAdCoins = UiSkin::Text("txtRewardAdCoins", m->btnRewardVideoAd->gameObject(), "+100", {20, 6}, {150, 70},
-                                     50, UiSkin::kTextLight);
-  UiSkin::Picture("imgCoin", m->btnRewardVideoAd->gameObject(), "Images/Common/coin", {120, 6}, {60, 60})->preserveAspect = true;
   m->btnRewardVideoAd->gameObject()->SetActive(false);
   m->btnPlay = BoardPopupSkin::KeyButton("btnPlay", bottom->gameObject(), "Images/UI/btn_play", {0, 0}, {620, 208},
                                          "generic_btn_play", 96);
   Anchored(RectOf(m->btnPlay), {0.5f, 0}, {0, 420});
   m->btnAllLevels = BoardPopupSkin::KeyButton("btnAllLevels", bottom->gameObject(), "Images/UI/btn_secondary", {0, 0},
-                                              {480, 160}, "generic_levels", 60);
-  Anchored(RectOf(m->btnAllLevels), {0.5f, 0}, {0, 200});
+                                              {480, kLevelsH}, "generic_levels", 60);
+  Anchored(RectOf(m->btnAllLevels), {0.5f, 0}, {0, kLevelsY});
 
   m->DataInitialization();
   return m;
@@ -185,11 +197,13 @@ void HomeManager::DataInitialization() {
   });
   AppEventsListener::eventThemeUpdated.AddListener(this, [this] { UpdateGameBg(); });
   AppEventsListener::eventRemoveAdsPurchased.AddListener(this, [this] { UpdateRemoveAdButton(); });
+  AppEventsListener::eventBannerAdDisplayStatusUpdate.AddListener(this, [this] { OnBannerAdDisplayStatusUpdated(); });
   if (const auto& listen = BoardServices::Get().listenInAppSuccessful) listen();
 
   GameHelper::CurrentSceneId = SceneId::SceneIdHome;
   UpdateGameBg();
   UpdateWheelButton();
+  OnBannerAdDisplayStatusUpdated();
 
   _allBtns = {btnPlay, btnSettings, btnAllLevels, btnWheel, btnStore};
   goCoins->SetActive(false);
@@ -214,6 +228,19 @@ void HomeManager::UpdateGameBg() {
 
 void HomeManager::UpdateRemoveAdButton() {
   if (btnRemoveAd) btnRemoveAd->gameObject()->parent()->SetActive(!GameHelper::IsRemoveAdsPurchased());
+}
+
+// The bottom buttons step up out of a banner along the screen's bottom (on phones it is taller
+// than the room under the level-list button).
+void HomeManager::OnBannerAdDisplayStatusUpdated() {
+  if (!goBottom_) return;
+  const Engine& e = Engine::Get();
+  const float w = static_cast<float>(e.screenWidth()), h = static_cast<float>(e.screenHeight());
+  const Canvas* canvas = gameObject()->GetComponent<Canvas>();
+  const float scale = canvas && canvas->scaleFactor() > 0 ? canvas->scaleFactor() : 1;
+  const float room = AppHelper::IsTablet() ? GameBoardScene::kBannerRoomTablet : GameBoardScene::kBannerRoomPhone;
+  const float banner = BoardServices::BannerVisible() ? room * std::min(w / 1080.f, h / 1920.f) / scale : 0;
+  goBottom_->SetAnchoredPosition({0, std::max(0.f, banner + kBannerGap - kLevelsButtonBottom)});
 }
 
 void HomeManager::Start() {

@@ -17,6 +17,7 @@ class GameObject;
 class Image;
 class Label;
 class LocalizeDynamicText;
+class RectTransform;
 class TimerTextView;
 
 class HomeManager : public AppManager {
@@ -75,6 +76,7 @@ class HomeManager : public AppManager {
   void StartLoopingLogo();
   void UpdateGameBg();
   void UpdateRemoveAdButton();
+  void OnBannerAdDisplayStatusUpdated();
 
   bool _canSpinWheelByAd = false;
   bool _coverAdShown = false;
@@ -83,6 +85,7 @@ class HomeManager : public AppManager {
   bool rewardVideoBusy_ = false;
   bool wasPaused_ = false;
   std::string bgPath_;
+  RectTransform* goBottom_ = nullptr;
   std::vector<Button*> _allBtns;
   Sequence _loopingLogo;
   Sequence appear_;

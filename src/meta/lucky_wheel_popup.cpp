@@ -31,7 +31,10 @@ namespace qv {
 namespace {
 
 constexpr float kPanelW = 980, kPanelH = 1420;
-constexpr float kWheelSize = 760;
+constexpr float kWheelSize = 720;
+constexpr float kWheelY = 20;
+// The frame's art is drawn around a wheel of 800 pixels.
+constexpr float kFrameScale = kWheelSize / 800;
 constexpr float kLabelRadius = 0.4f * kWheelSize / 2;
 
 GameObject* BuildWheel(GameObject* parent) {
@@ -46,21 +49,8 @@ GameObject* BuildWheel(GameObject* parent) {
   popup->goTotalCoins = bar->gameObject();
   popup->txtTotalCoins = UiSkin::Text("txtTotalCoins", bar->gameObject(), "0", {30, 2}, {240, 80}, 56, UiSkin::kTextLight);
 
-  // The wheel turns under the fixed pointer at its top; the slice labels ride on it.
-  GameObject* holder = UiSkin::Rect("goWheelContainer", view, {0, 40}, {kWheelSize, kWheelSize})->gameObject();
-  SkeletonClipCreator* frame = nullptr;
-  {
-    GameObject* go = UiSkin::Rect("clipWheelAnims", holder, {0, 0}, {10, 10})->gameObject();
-    frame = go->AddComponent<SkeletonClipCreator>();
-    frame->AssetName = "wheel_frame";
-    frame->FullPath = "Resources/Animations/";
-    frame->SeqName = "";
-    frame->Scale = {1.0f, 1.0f};
-    frame->SpriteLayerName = "Popup";
-    frame->SpriteLayerValue = 1;
-    frame->Loop = true;
-    popup->clipWheelAnims = frame;
-  }
+  // The wheel turns under its frame (a ring of bulbs with the pointer), which stays still.
+  GameObject* holder = UiSkin::Rect("goWheelContainer", view, {0, kWheelY}, {kWheelSize, kWheelSize})->gameObject();
   Image* wheel = UiSkin::Picture("imgWheel", holder, "Images/Wheel/wheel", {0, 0}, {kWheelSize, kWheelSize});
   popup->wSpin = wheel->gameObject()->AddComponent<WheelSpin>();
   popup->wSpin->animationCurves = WheelSpin::DefaultCurves();
@@ -71,29 +61,39 @@ GameObject* BuildWheel(GameObject* parent) {
     l->gameObject()->SetLocalRotation(-static_cast<float>(i) * 45.0f);
     popup->labelWheelValues.push_back(l);
   }
+  GameObject* frameGo = UiSkin::Rect("clipWheelAnims", holder, {0, 0}, {10, 10})->gameObject();
+  auto* frame = frameGo->AddComponent<SkeletonClipCreator>();
+  frame->AssetName = "wheel_frame";
+  frame->FullPath = "Resources/Animations/";
+  frame->SeqName = "";
+  frame->Scale = {kFrameScale, kFrameScale};
+  // Sorted with the popup layer itself: the frame draws over the wheel in tree order and a popup
+  // opened over the wheel (the prize) still covers it.
+  frame->SpriteLayerName = "Popup";
+  frame->SpriteLayerValue = AppPopupsManager::kLayerOrder;
+  frame->Loop = true;
+  frame->LoadAnimation();
+  popup->clipWheelAnims = frame;
+  // The frame carries the pointer; a plain one stands in when the frame cannot be loaded.
   Image* pointer = UiSkin::Picture("imgPointer", holder, "Images/Wheel/wheel_pointer", {0, kWheelSize / 2 + 10}, {100, 125});
   pointer->preserveAspect = true;
+  pointer->gameObject()->SetActive(frame->GetAnimationClipObj() == nullptr);
 
   popup->btnClose = BoardPopupSkin::IconButton("btnClose", view, "Images/UI/btn_close", {kPanelW / 2 - 70, kPanelH / 2 - 40}, 120);
   popup->btnSpinWithAd = BoardPopupSkin::KeyButton("btnSpinWithAd", view, "Images/UI/btn_video", {-220, -520},
                                                    {400, 150}, "popup_wheel_free_spin", 50);
-  if (auto* cap = popup->btnSpinWithAd->gameObject()->Find("txtCaption"))
-    if (auto* rt = cap->GetComponent<RectTransform>()) {
-      rt->SetAnchoredPosition({30, 6});
-      rt->SetSizeDelta({260, 90});
-    }
-  Image* video = UiSkin::Picture("imgVideo", popup->btnSpinWithAd->gameObject(), "Images/Common/icon_video", {-140, 6}, {80, 80});
-  video->preserveAspect = true;
+  BoardPopupSkin::PlaceVideoCaption(popup->btnSpinWithAd, 6, 90);  // right of the icon its picture draws
   popup->btnSpinWithCoins = BoardPopupSkin::KeyButton("btnSpinWithCoins", view, "Images/UI/btn_primary", {220, -520},
                                                       {400, 150}, "popup_wheel_spin", 50);
   if (auto* cap = popup->btnSpinWithCoins->gameObject()->Find("txtCaption"))
     if (auto* rt = cap->GetComponent<RectTransform>()) {
-      rt->SetAnchoredPosition({-50, 6});
-      rt->SetSizeDelta({200, 90});
+      rt->SetAnchoredPosition({-75, 6});
+      rt->SetSizeDelta({170, 90});
     }
-  popup->txtSpinWithCoins = UiSkin::Text("txtSpinWithCoins", popup->btnSpinWithCoins->gameObject(), "50", {90, 6},
-                                         {90, 80}, 50, UiSkin::kTextLight);
-  Image* coin = UiSkin::Picture("imgCoin", popup->btnSpinWithCoins->gameObject(), "Images/Common/coin", {155, 6}, {60, 60});
+  // The price and its coin stay inside the button's rounded end.
+  popup->txtSpinWithCoins = UiSkin::Text("txtSpinWithCoins", popup->btnSpinWithCoins->gameObject(), "50", {48, 6},
+                                         {80, 80}, 50, UiSkin::kTextLight, TextAnchor::MiddleRight);
+  Image* coin = UiSkin::Picture("imgCoin", popup->btnSpinWithCoins->gameObject(), "Images/Common/coin", {130, 6}, {56, 56});
   coin->preserveAspect = true;
   return root;
 }

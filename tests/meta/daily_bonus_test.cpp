@@ -7,6 +7,7 @@
 #include "meta/daily_bonus_manager.h"
 #include "meta/daily_bonus_popup.h"
 #include "meta/meta_fixture.h"
+#include "platform/ui/rect_transform.h"
 #include "state/string_cipher.h"
 
 namespace qv {
@@ -158,6 +159,40 @@ TEST_F(DailyBonusTest, DamagedCountsAndTimesNeitherOverflowNorPayTwice) {
   EXPECT_EQ(HomeManager::WheelVideoSpinRemaining(), HomeManager::kWheelVideoCooldown);
   GameHelper::SetSecondsSinceWheelSpinByAd(INT64_MIN);
   EXPECT_LE(HomeManager::WheelVideoSpinRemaining(), 0);
+}
+
+}  // namespace qv
+
+namespace qv {
+
+// The video button's caption shares the button with the picture's icon and the amount: in every
+// language it stays on one line inside its room, at a size that still reads.
+TEST_F(DailyBonusTest, TheVideoCollectCaptionFitsInEveryLanguage) {
+  Player(5, 3);
+  HomeManager::OpenDailyBonusPopup(nullptr);
+  h->Advance(0.5);
+  DailyBonusPopup* p = DailyBonusPopup::Create();
+  ASSERT_TRUE(Showing(AppPopupsManager::PopupIdDailyBonus));
+  Label* caption = p->btnCollectWithAd->gameObject()->Find("txtCaption")->GetComponent<Label>();
+  // The button's picture draws its video icon in its left 130 pixels; nothing else is drawn there.
+  const auto button = h->engine().renderer().ScreenRectOf(*p->btnCollectWithAd->gameObject());
+  const auto box = h->engine().renderer().ScreenRectOf(*caption->gameObject());
+  ASSERT_TRUE(button && box);
+  const float scale = button->w / p->btnCollectWithAd->gameObject()->GetComponent<RectTransform>()->sizeDelta().x;
+  EXPECT_GE(box->x, button->x + 130 * scale);
+  for (const auto& child : p->btnCollectWithAd->gameObject()->children())
+    EXPECT_NE(child->name(), "imgVideo") << "a second video icon";
+  Localization& l10n = Localization::Get();
+  ASSERT_EQ(l10n.AvailableLocales().size(), 15u);
+  for (const auto& locale : l10n.AvailableLocales()) {
+    ASSERT_TRUE(l10n.SelectLocale(locale.code));
+    h->Frames(1);
+    EXPECT_EQ(caption->text(), l10n.GetText("popup_daily_bonus_collect_x3")) << locale.code;
+    EXPECT_TRUE(caption->textLayout().fits) << locale.code;
+    EXPECT_EQ(caption->textLayout().lines.size(), 1u) << locale.code;
+    EXPECT_GE(caption->usedFontSize(), 30) << locale.code;
+  }
+  l10n.SelectLocale("en");
 }
 
 }  // namespace qv

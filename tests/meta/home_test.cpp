@@ -245,3 +245,29 @@ TEST_F(HomeTest, VersionLineOutsideProductionCarriesTheMemory) {
 }
 
 }  // namespace qv
+
+namespace qv {
+
+// On a phone the banner is taller than the room under the level-list button: the bottom buttons
+// step up while it shows and back down when it goes.
+TEST_F(HomeTest, TheBottomButtonsKeepClearOfTheBanner) {
+  Player(7, 1);
+  ads.bannerVisible = true;
+  HomeManager* home = Home();
+  const float screenH = static_cast<float>(h->engine().screenHeight());
+  const float bannerTop = screenH - 150 * 0.5f;  // 150 reference units on a 540x960 phone
+  auto levelsBottom = [&] {
+    h->Frames(1);
+    const auto r = h->engine().renderer().ScreenRectOf(*home->btnAllLevels->gameObject());
+    return r ? r->y + r->h : screenH + 1;
+  };
+  EXPECT_LE(levelsBottom(), bannerTop);
+  ads.bannerVisible = false;
+  AppEventsListener::eventBannerAdDisplayStatusUpdate.Raise();
+  EXPECT_GT(levelsBottom(), bannerTop) << "back in its place without a banner";
+  ads.bannerVisible = true;
+  AppEventsListener::eventBannerAdDisplayStatusUpdate.Raise();
+  EXPECT_LE(levelsBottom(), bannerTop);
+}
+
+}  // namespace qv

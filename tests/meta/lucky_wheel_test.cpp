@@ -8,7 +8,11 @@
 #include "meta/lucky_wheel_popup.h"
 #include "meta/meta_fixture.h"
 #include "meta/wheel_spin.h"
+#include "frame/anim/animation_clip_creator.h"
 #include "platform/core/engine.h"
+#include "platform/core/game_object.h"
+#include "platform/render/renderer2d.h"
+#include "platform/ui/image.h"
 
 namespace qv {
 
@@ -78,6 +82,30 @@ TEST_F(LuckyWheelTest, PaysFiftyAndStopsExactlyOnTheDrawnSlice) {
     GameHelper::SaveMyData("test");
   }
   EXPECT_EQ(w->spinCount(), 2);
+}
+
+TEST_F(LuckyWheelTest, TheFrameDrawsOverTheWheelAndUnderThePrize) {
+  Player(10, 3, 100);
+  LuckyWheelPopup* w = Open(false);
+  GameObject* frame = w->clipWheelAnims ? w->clipWheelAnims->GetAnimationClipObj() : nullptr;
+  ASSERT_NE(frame, nullptr);
+  GameObject* ringGo = frame->Find("ring");
+  ASSERT_NE(ringGo, nullptr);
+  const Image* ring = ringGo->GetComponent<Image>();
+  const Image* wheel = w->wSpin->gameObject()->GetComponent<Image>();
+  const Image* panel = w->goPopupView->GetComponent<Image>();
+  h->engine().renderer().BuildDrawList();
+  ASSERT_TRUE(ring->enabled() && ringGo->activeInHierarchy());
+  EXPECT_TRUE(DrawsBefore(panel->sortKey(), ring->sortKey()));
+  EXPECT_TRUE(DrawsBefore(wheel->sortKey(), ring->sortKey()));
+  GameObject* plainPointer = w->goPopupView->FindDeep("imgPointer");
+  ASSERT_NE(plainPointer, nullptr);
+  EXPECT_FALSE(plainPointer->activeSelf()) << "the frame brings its own pointer";
+
+  SpinToPrize(w);
+  ASSERT_TRUE(Showing(AppPopupsManager::PopupIdReward));
+  h->engine().renderer().BuildDrawList();
+  EXPECT_TRUE(DrawsBefore(ring->sortKey(), RewardPopup::Get()->goPopupView->GetComponent<Image>()->sortKey()));
 }
 
 TEST_F(LuckyWheelTest, FewerThanFiftyCoinsOpensTheShopAndNeverGoesNegative) {

@@ -1,6 +1,8 @@
 // The ads policy on the game clock: level gates, the two full-screen gaps shared both ways, the
 // per-run cap, ad removal, the rewarded video without a policy; the accounting with its server
 // columns and the revenue records.
+#include <functional>
+
 #include "board/board_services.h"
 #include "frame/app_delegate.h"
 #include "frame/app_events_listener.h"
@@ -214,6 +216,40 @@ TEST_F(AdsPolicyTest, TheBannerShowsWhenLoadedAndMovesTheLayoutEvents) {
   EXPECT_FALSE(net().bannerOnScreen());
   EXPECT_EQ(displayEvents, 4);
   AppEventsListener::eventBannerAdDisplayStatusUpdate.Clear();
+}
+
+// Every ad on screen carries one "Ad" mark: a full-screen ad over the banner shows its own only.
+TEST_F(AdsPolicyTest, AFullScreenAdOverTheBannerShowsOneAdMark) {
+  GameHelper::SetLevel(5);
+  StartAds();
+  ads().ShowBannerAd();
+  auto marks = [&] {
+    int n = 0;
+    std::function<void(const nlohmann::ordered_json&, bool)> walk = [&](const nlohmann::ordered_json& o, bool shown) {
+      shown = shown && o.value("active", false);
+      if (shown && o.value("name", "") == "imgAdMark") ++n;
+      if (o.contains("children"))
+        for (const auto& c : o["children"]) walk(c, shown);
+    };
+    const auto d = h->Dump();
+    for (const char* roots : {"objects", "persistent"})
+      for (const auto& o : d[roots]) walk(o, true);
+    return n;
+  };
+  h->Advance(0.1);
+  EXPECT_EQ(marks(), 1) << "the banner's";
+  for (const HouseAdKind kind : {HouseAdKind::Interstitial, HouseAdKind::Rewarded}) {
+    ASSERT_TRUE(net().IsReady(kind)) << HouseAdKindName(kind);
+    net().Show(kind);
+    ASSERT_TRUE(net().IsShowing());
+    h->Advance(0.1);
+    EXPECT_EQ(marks(), 1) << HouseAdKindName(kind);
+    h->Advance(5.1);
+    ASSERT_TRUE(h->Tap("btnAdClose")) << h->lastError();
+    h->Advance(1.5);
+    EXPECT_EQ(marks(), 1) << "the banner's again, after the " << HouseAdKindName(kind);
+    EXPECT_TRUE(net().bannerOnScreen());
+  }
 }
 
 }  // namespace qv::shoptest

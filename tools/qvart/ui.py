@@ -603,6 +603,7 @@ def build():
     save(level_button(True), "Images/UI/level_bg_locked", lg)
     for st in ("active", "inactive", "collected"):
         save(day_card(st), "Images/UI/day_" + st, lg)
+        slice_note("Images/UI/day_" + st, 46, 46, 46, 56, shadow=6)  # the wide tile of day 10 on
     save(green_tick(), "Images/UI/green_tick", lg)
     save(cell_bg(600, 110), "Images/UI/lang_cell_normal", lg)
     slice_note("Images/UI/lang_cell_normal", 40, 40, 40, 46, shadow=6)

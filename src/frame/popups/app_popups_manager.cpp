@@ -18,7 +18,6 @@
 namespace qv {
 namespace {
 constexpr float kBackdropFadeSeconds = 0.2f;
-constexpr int kPopupLayerOrder = 100;
 
 bool Alive(const GameObject* o) { return o && !o->destroyed() && !o->destroyPending(); }
 }  // namespace
@@ -36,7 +35,7 @@ const char* AppPopupsManager::PopupIdName(int id) {
 
 AppPopupsManager& AppPopupsManager::Ensure() {
   if (AppPopupsManager* m = Instance()) return *m;
-  Canvas* layer = Canvas::CreateRoot(kObjectName, nullptr, 0, kPopupLayerOrder);
+  Canvas* layer = Canvas::CreateRoot(kObjectName, nullptr, 0, kLayerOrder);
   layer->sortingLayerName = "Popup";
   GameObject* root = layer->gameObject();
   root->AddComponent<CanvasScaling>()->followScreen = true;

@@ -54,6 +54,9 @@ class AppPopupsManager : public PersistentSingleton<AppPopupsManager, AppManager
 
   static constexpr const char* kObjectName = "AppPopupsManager";
   static constexpr double kGateSeconds = 0.5;
+  // Sorting order of the popup layer's canvas. A clip canvas inside a popup sorted at this order
+  // draws in the popup's tree order, so popups opened later still cover it.
+  static constexpr int kLayerOrder = 100;
 
   // The live layer, built on a persistent object of its own (canvas, backdrop, loader, blocker)
   // when there is none yet.

@@ -103,6 +103,10 @@ Label* Text(const std::string& name, GameObject* parent, std::string_view text, 
 Button* CaptionButton(const std::string& name, GameObject* parent, std::string_view picture, Vec2 pos, Vec2 size,
                       std::string_view caption, float fontSize) {
   Image* img = Picture(name, parent, picture, pos, size, Color{0.3f, 0.7f, 0.3f, 1});
+  // A button drawn lower than its picture scales the picture's borders with it, so its rounded
+  // ends (and an icon drawn in a border) keep their shape instead of being squeezed flat.
+  const float pictureH = img->sprite.sourceRect().h;
+  if (img->type == ImageType::Sliced && size.y > 0 && pictureH > size.y) img->pixelsPerUnitMultiplier = pictureH / size.y;
   Button* button = img->gameObject()->AddComponent<Button>();
   if (!caption.empty()) {
     // The caption sits above the button's bottom shadow.

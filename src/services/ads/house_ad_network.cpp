@@ -248,6 +248,13 @@ WeakRef<GameObject>& ShowingRef() {
   return ref;
 }
 
+// A full-screen ad covers the banner, as the platform's ad screen does: the banner's strip (and its
+// mark) steps aside meanwhile, so one ad and one mark show at a time.
+void SyncBannerWithFullScreen() {
+  GameObject* banner = BannerRef().get();
+  if (GameObject* strip = banner ? banner->Find("goBanner") : nullptr) strip->SetActive(ShowingRef().get() == nullptr);
+}
+
 }  // namespace
 
 const char* HouseAdKindName(HouseAdKind kind) {
@@ -393,6 +400,7 @@ void HouseAdNetwork::Show(HouseAdKind kind) {
   GameObject* view = BuildFullScreen(kind, s.picture, s.pictureIsFile, settings);
   ShowingRef() = view;
   showing_ = view;
+  SyncBannerWithFullScreen();
   if (cb.displayed) cb.displayed(showingInfo_);
   if (cb.revenuePaid) cb.revenuePaid(showingInfo_);
 }
@@ -415,6 +423,7 @@ void HouseAdNetwork::CloseShowing() {
   GameObject::Destroy(view);
   ShowingRef() = nullptr;
   showing_ = nullptr;
+  SyncBannerWithFullScreen();
   if (const auto& f = callbacks(kind).hidden) f(showingInfo_);
 }
 
@@ -463,6 +472,7 @@ void HouseAdNetwork::ShowBanner() {
   if (!BannerRef().get()) BannerRef() = BuildBanner();
   if (GameObject* b = BannerRef().get()) b->SetActive(true);
   banner_ = BannerRef().get();
+  SyncBannerWithFullScreen();
   if (const auto& f = callbacks(HouseAdKind::Banner).revenuePaid) f(slot(HouseAdKind::Banner).info);
 }
 

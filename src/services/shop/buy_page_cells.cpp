@@ -118,8 +118,7 @@ BuyPageSmallCell* BuyPageSmallCell::Create(GameObject* parent) {
   const Vec2 at{250, 0}, size{330, 120};
   c->btnBuy = PriceButton("btnBuy", go, "Images/UI/btn_primary", at, size, &c->txtBuyPrice);
   c->btnAdVideo = BoardPopupSkin::KeyButton("btnAdVideo", go, "Images/UI/btn_video", at, size, "generic_btn_free", 50);
-  if (GameObject* cap = c->btnAdVideo->gameObject()->FindDeep("txtCaption"))
-    cap->GetComponent<RectTransform>()->SetAnchoredPosition({40, 6});  // clear of the button's video icon
+  BoardPopupSkin::PlaceVideoCaption(c->btnAdVideo, 6, size.y - 50);  // clear of the button's video icon
   c->adVideo = c->btnAdVideo->gameObject()->AddComponent<AdButton>();
   c->adVideo->btnAd = c->btnAdVideo;
   c->adVideo->imgAdIcon = c->btnAdVideo->gameObject()->GetComponent<Image>();
