@@ -231,6 +231,7 @@ def soak(args):
     start_level = None
     level = 0
     steps = 0
+    level_of_steps, level_steps = None, 0
     t0 = time.time()
     try:
         game.send("network off")
@@ -267,9 +268,18 @@ def soak(args):
                         dump = game.dump("tap btnHome", "wait 2")
             dump = game.dump(*bot.next_commands(dump))
             steps += 1
-            if steps > args.levels * 400 + 2000:
-                raise RuntimeError("no progress: level %d after %d steps" % (level, steps))
+            # Stuck is many steps on one level (hard levels take a few thousand with their retries),
+            # not many steps in all.
+            if level != level_of_steps:
+                level_of_steps, level_steps = level, 0
+            level_steps += 1
+            if level_steps > 20000:
+                raise RuntimeError("no progress: level %d after %d steps on it" % (level, level_steps))
         code = game.quit()
+    except (RuntimeError, EOFError, ValueError) as e:
+        # What was sampled so far is still written out and judged; the run fails.
+        print("soak stopped: %s" % e)
+        code = "stopped (%s)" % e
     finally:
         if game.proc.poll() is None:
             game.kill()
@@ -280,7 +290,7 @@ def soak(args):
             f.write("levels,rss_mib,objects,frame_ms,heap_mib\n")
             for s in samples:
                 f.write("%d,%.2f,%d,%.4f,%.2f\n" % s)
-    print("soak: %d levels in %.0f s, %d moves (exit %s)" % (level - start_level, time.time() - t0, bot.moves, code))
+    print("soak: %d levels in %.0f s, %d moves (exit %s)" % (level - (start_level or 0), time.time() - t0, bot.moves, code))
     return judge(samples, args, code)
 
 
@@ -290,7 +300,7 @@ def judge(samples, args, code=0):
         plot(samples, args.plot)
     print("samples (levels:RSS/objects/ms per frame/heap in use): " +
           ", ".join("%d:%.0fMiB/%d/%.3fms/%.0fMiB" % s for s in samples))
-    # Growth over the second half of the run: by then every bounded cache (text runs up to 48 MiB,
+    # Growth over the second half of the run: by then every bounded cache (text runs up to 16 MiB,
     # measured widths, textures of the theme) has filled, so what still grows is a leak.
     half = samples[len(samples) // 2:] if len(samples) >= 4 else samples
     q = max(1, len(half) // 4)
@@ -312,7 +322,7 @@ def judge(samples, args, code=0):
     if frame_ratio > args.max_frame_ratio:
         failures.append("frame time grew x%.2f (bound x%.2f)" % (frame_ratio, args.max_frame_ratio))
     if code != 0:
-        failures.append("the game exited with %s" % code)
+        failures.append("the run ended with %s" % code)
     for f in failures:
         print("soak FAILED: " + f)
     return 1 if failures else 0
