@@ -229,10 +229,15 @@ GameObject* BuildBanner() {
     if (const auto& f = HouseAdNetwork::Get().callbacks(HouseAdKind::Banner).clicked) f(HouseAdInfo{});
   });
   const float h = bottom.sizeDelta.y;
+  // The mark sits in the creative's own corner; on a wide screen the creative is narrower than the
+  // strip and centred in it.
+  const float stripW = static_cast<float>(e.screenWidth()) / scale;
+  const Rect src = img->sprite.sourceRect();
+  const float drawnW = src.w > 0 && src.h > 0 ? std::min(stripW, h * src.w / src.h) : stripW;
   RectLayout left;
-  left.anchorMin = left.anchorMax = {0, 1};
+  left.anchorMin = left.anchorMax = {0.5f, 1};
   left.pivot = {0, 1};
-  left.anchoredPosition = {8, -8};
+  left.anchoredPosition = {-drawnW / 2 + 8, -8};
   left.sizeDelta = {h * 0.95f, h * 0.3f};
   RectTransform* markHolder = RectTransform::Create("goAdMark", bar->gameObject(), left);
   AdMark(markHolder->gameObject(), {0, 0}, left.sizeDelta, h * 0.22f);
