@@ -17,6 +17,8 @@ $B/qvtool player set piggy_coins 1500 --data-dir $D/data >/dev/null
 $B/qvtool player set coins 40 --data-dir $D/data >/dev/null
 $B/qvtool player set undo_count 0 --data-dir $D/data >/dev/null
 $B/qvtool player set hint_count 0 --data-dir $D/data >/dev/null
+# The daily bonus was collected a moment ago, so it does not open over the home on this start.
+$B/qvtool prefs set QvLastTimeDailyBonuReward "$(( $(date +%s) - 1577836800 ))" --text --data-dir $D/data >/dev/null
 cat > $D/b.txt <<S
 wait 5
 tap btnPlay
