@@ -74,8 +74,9 @@ class Engine {
   using FrameHook = std::function<void()>;
   void AddPreFrameHook(FrameHook fn) { preFrameHooks_.push_back(std::move(fn)); }
 
-  // Time spent working on frames (step and draw, not the wait for the next one), as the frame loop
-  // measures it; Take returns what gathered since the last Take and starts again.
+  // Time spent working on frames (step and draw, not the wait for the next one; in a window the draw
+  // includes handing the frame to the display), as the frame loop measures it; Take returns what
+  // gathered since the last Take and starts again.
   struct FrameWork {
     uint64_t frames = 0;
     double seconds = 0;
