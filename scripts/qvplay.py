@@ -35,21 +35,21 @@ class Game:
         self.proc.stdin.write("".join(line + "\n" for line in lines))
         self.proc.stdin.flush()
 
-    def dump(self, *before):
-        """Sends the commands, then `dump`; the state after them."""
-        self.send(*before, "dump")
+    def ask(self, *commands):
+        """Sends the commands; the last one writes a JSON line, which is read and returned."""
+        self.send(*commands)
         line = self.proc.stdout.readline()
         if not line:
             raise EOFError("the game ended (exit %s)" % self.proc.poll())
         return json.loads(line)
 
+    def dump(self, *before):
+        """Sends the commands, then `dump`; the state after them."""
+        return self.ask(*before, "dump")
+
     def stats(self, *before):
         """Sends the commands, then `stats`: the game's heap and cache figures and its frame work."""
-        self.send(*before, "stats")
-        line = self.proc.stdout.readline()
-        if not line:
-            raise EOFError("the game ended (exit %s)" % self.proc.poll())
-        return json.loads(line)
+        return self.ask(*before, "stats")
 
     def rss_kb(self):
         with open("/proc/%d/status" % self.proc.pid) as f:
