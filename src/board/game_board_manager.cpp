@@ -602,11 +602,10 @@ void GameBoardManager::UpdateGameBg() {
 // ---- Camera and layout -----------------------------------------------------------------------------------------
 
 void GameBoardManager::OnBannerAdDisplayStatusUpdated() {
-  const bool tablet = AppHelper::IsTablet();
-  bottomPadding_ = BoardServices::BannerVisible() ? 0.f : (tablet ? -100.f : -150.f);
+  const float room = GameBoardScene::BannerRoomUnits();
+  bottomPadding_ = BoardServices::BannerVisible() ? 0.f : -room;
   if (goContent) {
     // The help bar keeps the banner's room free while a banner shows and drops into it otherwise.
-    const float room = tablet ? GameBoardScene::kBannerRoomTablet : GameBoardScene::kBannerRoomPhone;
     goContent->SetOffsetMin({0, room + bottomPadding_});
     goContent->SetOffsetMax({0, 0});
   }

@@ -29,8 +29,15 @@
 #include "platform/ui/image.h"
 #include "platform/ui/label.h"
 #include "platform/ui/rect_transform.h"
+#include "state/app_helper.h"
 
 namespace qv {
+
+float GameBoardScene::BannerRoomUnits() { return AppHelper::IsTablet() ? kBannerRoomTablet : kBannerRoomPhone; }
+
+float GameBoardScene::BannerRoomPx(float screenW, float screenH) {
+  return BannerRoomUnits() * std::min(screenW / 1080.f, screenH / 1920.f);
+}
 
 namespace {
 

@@ -16,6 +16,10 @@ class GameBoardScene {
   // Room kept under the help bar for a banner: the bar drops into it while no banner shows.
   static constexpr float kBannerRoomPhone = 150;
   static constexpr float kBannerRoomTablet = 100;
+  // That room on this device, in canvas units; and in pixels on a screen of this size (a canvas
+  // fitting the 1080×1920 reference into the screen), which is the banner's height.
+  static float BannerRoomUnits();
+  static float BannerRoomPx(float screenW, float screenH);
 
   // The sorting layers of the board scene, lowest first: the board's world layers under the UI, the
   // tutorial's layers above everything.

@@ -238,8 +238,7 @@ void HomeManager::OnBannerAdDisplayStatusUpdated() {
   const float w = static_cast<float>(e.screenWidth()), h = static_cast<float>(e.screenHeight());
   const Canvas* canvas = gameObject()->GetComponent<Canvas>();
   const float scale = canvas && canvas->scaleFactor() > 0 ? canvas->scaleFactor() : 1;
-  const float room = AppHelper::IsTablet() ? GameBoardScene::kBannerRoomTablet : GameBoardScene::kBannerRoomPhone;
-  const float banner = BoardServices::BannerVisible() ? room * std::min(w / 1080.f, h / 1920.f) / scale : 0;
+  const float banner = BoardServices::BannerVisible() ? GameBoardScene::BannerRoomPx(w, h) / scale : 0;
   goBottom_->SetAnchoredPosition({0, std::max(0.f, banner + kBannerGap - kLevelsButtonBottom)});
 }
 

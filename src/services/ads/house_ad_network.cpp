@@ -290,10 +290,8 @@ void HouseAdNetwork::Reset() {
 }
 
 float HouseAdNetwork::BannerHeightPx(float screenW, float screenH) {
-  // The room the screens keep free for it (board and home), in canvas units of the 1080×1920
-  // reference, at the scale of a canvas that fits the screen.
-  const float room = AppHelper::IsTablet() ? GameBoardScene::kBannerRoomTablet : GameBoardScene::kBannerRoomPhone;
-  return room * std::min(screenW / 1080.f, screenH / 1920.f);
+  // The room the screens keep free for it (board and home).
+  return GameBoardScene::BannerRoomPx(screenW, screenH);
 }
 
 void HouseAdNetwork::Initialise(std::function<void()> initialised) {
