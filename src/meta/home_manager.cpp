@@ -45,7 +45,6 @@
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/ui_tweens.h"
 #include "state/app_const.h"
-#include "state/app_helper.h"
 #include "state/game_helper.h"
 
 namespace qv {

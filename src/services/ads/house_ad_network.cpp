@@ -26,7 +26,6 @@
 #include "platform/ui/image.h"
 #include "platform/ui/label.h"
 #include "platform/ui/rect_transform.h"
-#include "state/app_helper.h"
 
 namespace qv {
 
