@@ -125,10 +125,12 @@ bool SqlitePrefStore::TryOpenReadOnly(std::string* why) {
   // Even reading a WAL store wants its shared-memory file, which a full disk cannot give. When no
   // journal holds anything newer (the last run closed the store), the file alone is the whole store
   // and can be read as a file that does not change.
-  std::error_code ec;
-  const std::filesystem::path wal = path_.string() + "-wal";
-  if (std::filesystem::exists(wal, ec) && std::filesystem::file_size(wal, ec) > 0) return false;
-  if (ec) return false;
+  for (const char* journal : {"-wal", "-journal"}) {
+    std::error_code ec;
+    const std::filesystem::path j = path_.string() + journal;
+    if (std::filesystem::exists(j, ec) && std::filesystem::file_size(j, ec) > 0) return false;
+    if (ec) return false;
+  }
   std::string second;
   if (!TryOpenReadOnlyAs(ImmutableUri(path_), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, &second)) return false;
   log::Warnf("SqlitePrefStore:Open => '{}' is read as it stands on disk ({})", path_.string(), *why);
